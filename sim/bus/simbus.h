@@ -25,18 +25,26 @@ public:
 // Faults the bus injects for one device (all its paths). Counters count down as they fire.
 struct FaultPlan {
     bool openFails = false;
-    int writeFailsAfter = -1;        // writes that succeed before every later write fails; -1 never
-    int readTimeoutAfter = -1;       // answer reads that succeed before reads time out (return 0 at once)
-    int readFailsAfter = -1;         // answer reads that succeed before reads fail (return -1)
-    int keepAlivesBefore = 0;        // keep-alive reports before each answer's first packet
-    int keepAlivesBetween = 0;       // keep-alive reports between answer packets
-    int shortReportBytes = 0;        // when > 0, every answer report is cut to this many bytes
-    int announcedLengthDelta = 0;    // added to the length announced in the first answer packet
-    bool noInitAnswer = false;       // the INIT report is swallowed without an answer
+    int writeFailsAfter = -1;      // writes that succeed before every later write fails; -1 never
+    int readTimeoutAfter = -1;     // answer reads that succeed before reads time out (return 0 at
+                                   // once); INIT answers and keep-alives are reads too
+    int readFailsAfter = -1;       // answer reads that succeed before reads fail (return -1)
+    int keepAlivesBefore = 0;      // keep-alive reports before each answer's first packet
+    int keepAlivesBetween = 0;     // keep-alive reports between answer packets
+    int shortReportBytes = 0;      // when > 0, every answer report is cut to this many bytes
+    int announcedLengthDelta = 0;  // added to the length announced in the first answer packet
+    bool noInitAnswer = false;     // the INIT report is swallowed without an answer
+};
+
+// Faults of the USB face (libusb), for the whole bus.
+struct UsbFaultPlan {
+    bool initFails = false;           // libusb_init fails
+    bool hotplugUnsupported = false;  // no hot-plug capability; registration is refused
+    bool registerFails = false;       // hot-plug registration fails
 };
 
 struct PluggedDevice {
-    int usbId = 0;                   // the USB device's bus-wide id (one per plug)
+    int usbId = 0;  // the USB device's bus-wide id (one per plug)
     uint16_t vendorId = 0;
     uint16_t productId = 0;
     std::vector<std::string> paths;  // one HID path per interface
@@ -45,11 +53,15 @@ struct PluggedDevice {
 enum class HotplugEvent { Arrived, Left };
 using HotplugListener = std::function<void(const PluggedDevice&, HotplugEvent)>;
 
+// How the bus answers one report read on an open handle.
+enum class ReadOutcome { Deliver, TimedOut, Failed };
+
 class Bus {
 public:
     static Bus& instance();
 
-    // Plugs a device with one HID path per interface; returns its usb id.
+    // Plugs a device with one HID path per interface; returns its usb id. A path that is
+    // already plugged is refused with std::invalid_argument.
     int plug(uint16_t vendorId, uint16_t productId, std::vector<std::string> paths,
              std::shared_ptr<Responder> responder);
     // Unplugs it: its paths vanish, open handles on them fail every later call.
@@ -58,15 +70,48 @@ public:
     void reset();  // unplugs everything, clears records, faults and listeners
 
     void setFaults(int usbId, const FaultPlan& plan);
+    void setUsbFaults(const UsbFaultPlan& plan);
+    UsbFaultPlan usbFaults() const;
 
     // Every report written to / answered on a path, byte for byte, in order.
     std::vector<Bytes> reportsWritten(const std::string& path) const;
     std::vector<Bytes> reportsRead(const std::string& path) const;
     void clearRecords();
+    // Handles currently open on a path.
+    int openHandles(const std::string& path) const;
 
-    // USB side: listeners are told of arrivals and departures as they happen.
-    int addHotplugListener(HotplugListener listener);
+    // USB side: listeners are told of arrivals and departures as they happen, in order, on the
+    // thread that plugged or unplugged (or on one that is delivering at the time), never under
+    // a bus lock. When presentNow is given it receives, atomically with the registration, the
+    // devices already plugged: exactly the ones the listener will not hear arrive. A listener
+    // may still be called by an event raised just before its removal, so it must stay safe to
+    // call (capture shared state, not raw pointers to things removal frees).
+    int addHotplugListener(HotplugListener listener,
+                           std::vector<PluggedDevice>* presentNow = nullptr);
     void removeHotplugListener(int listenerId);
+
+    // The HID face's access to a device (used by vor_sim_hid).
+    // Opens a handle on a path: the usb id, or 0 when the path is absent or opening fails.
+    int openPath(const std::string& path);
+    void closePath(int usbId, const std::string& path);
+    bool isPlugged(int usbId) const;
+    std::shared_ptr<Responder> responderOf(int usbId) const;
+    FaultPlan faultsOf(int usbId) const;
+    // Applies the write fault counter; records the report when the device takes it.
+    bool takeWrite(int usbId, const std::string& path, const Bytes& report);
+    // Applies the read fault counters; records the report when it is delivered.
+    ReadOutcome takeRead(int usbId, const std::string& path, const Bytes& report);
+
+    Bus(const Bus&) = delete;
+    Bus& operator=(const Bus&) = delete;
+
+private:
+    Bus();
+    ~Bus();
+    void deliverEvents();
+
+    struct State;
+    std::unique_ptr<State> s_;
 };
 
 }  // namespace vorsim

@@ -1,0 +1,182 @@
+#pragma once
+// The list model that the QML sees as "myModel": the applet rows and the workflows behind them
+// (device verification, the secure pipe, applet install, update and removal).
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QMap>
+#include <QString>
+#include <QVariantMap>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "appletinforecord.h"
+#include "appletlistitem.h"
+#include "cvorkey.h"
+#include "imagescriptrecord.h"
+#include "serverresults.h"
+#include "workerthreads.h"
+
+class gRPClient;
+
+// Rows keyed by AID text; row n is the n-th entry.
+using AppletRows = QMap<QString, AppletListItem>;
+
+class AppletListModel : public QAbstractListModel {
+    Q_OBJECT
+    Q_PROPERTY(bool getIsVerifySuccess READ getIsVerifySuccess)
+
+public:
+    // How long quitting waits for running workflows.
+    static constexpr std::chrono::seconds kQuitWait{15};
+
+    explicit AppletListModel(QObject* parent = nullptr);
+    ~AppletListModel() override;
+
+    // The controller, published to QML as "cvorKey".
+    CVorKey& key() { return m_key; }
+
+    // Waits (bounded) for every workflow thread to end; false when some are still running.
+    bool waitForWorkers(std::chrono::milliseconds bound);
+
+    QHash<int, QByteArray> roleNames() const override;
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    QString keyAt(int i) const;
+    bool getIsVerifySuccess() const;
+
+    // Row building from the server's and the device's applets; throws on a version text that
+    // cannot be read.
+    static AppletRows buildRows(const AppletInfoMap& serverApps,
+                                const AppletVersionMap& keyVersions);
+    static QString DecideStatus(const QString& keyVersion, const QString& serverVersion);
+
+    QString HideVersionDot(QString version);
+    QString ShowVersionDot(const QString& version);
+    static std::string HideCosCersionDot(const std::string& text);
+    static std::string ShowCosCersionDot(const std::string& text);
+
+    bool isCosNeedUpdate();
+    bool isBlueToothNeedUpdate();
+    bool isBootloaderNeedUpdate();
+
+    void InitEnglish();
+    void InitChinese();
+    void Init(bool isEnglish);
+
+signals:
+    void changedIsVerifySuccess(bool isVerifySuccess, QString errcode = "000000");
+    void changedIsverifying(bool isVerifying);
+    void changedToQuit();
+    void isCosNeedUpdateSignal(bool isCosNeedUpdate);
+    void isBlueToothNeedUpdateSignal(bool isBlueToothNeedUpdate);
+    void jumpToApplicationPage();
+    void recoveringAppName(QString recoveringAppName);
+    void getKeyCosVersionSignal(QString cosversion);
+    void getKeyBlueToothVersionSignal(QString bluetoothversion);
+    void cosNeedUpdateVersion(QString cosVersionInfo);
+    void bluetoothNeedUpdateVersion(QString bluetoothVersionInfo);
+
+public:
+    Q_INVOKABLE void processData();
+    Q_INVOKABLE void deleteScript(QString aid, QString version, QString appName);
+    Q_INVOKABLE void installScript(QString aid, QString version, QString appName);
+    Q_INVOKABLE void updateScript(QString aid, QString versionKey, QString versionServer,
+                                  QString appName);
+    Q_INVOKABLE void verifyDevice();
+    Q_INVOKABLE void processDataThread();
+    Q_INVOKABLE QVariantMap get(const int& row);
+    Q_INVOKABLE void deleteScriptThread(QString aid, QString version, QString appName);
+    Q_INVOKABLE void installScriptThread(QString aid, QString version, QString appName);
+    Q_INVOKABLE void updateScriptThread(QString aid, QString versionKey, QString versionServer,
+                                        QString appName);
+    Q_INVOKABLE void verifyDeviceThread();
+    Q_INVOKABLE bool isBootLoader();
+    Q_INVOKABLE void getImageScriptThread();
+    Q_INVOKABLE void getImageScript();
+    Q_INVOKABLE bool establishSecurePipe(bool isVerify = false);
+    Q_INVOKABLE QString getCosVersionDesp();
+    Q_INVOKABLE QString getCosVersionForUI();
+    Q_INVOKABLE QString getBlueToothVersionForUI();
+    Q_INVOKABLE QString getCosVersionForServer();
+    Q_INVOKABLE QString getBlueToothVersionForServer();
+    Q_INVOKABLE bool getCosVersionForInt();
+    Q_INVOKABLE void checkBluetooth();
+    Q_INVOKABLE void closeTipUpdate();
+    Q_INVOKABLE QString getText(QString strName);
+
+private slots:
+    // Swaps the rows of the last row building in (GUI thread).
+    void applyPendingRows();
+
+private:
+    std::string ServerAddress();
+    // The workflows proper, run with the workflow mutex held by their callers.
+    void runRowBuilding();
+    void swapInRows(AppletRows rows);
+    // Sets resultSent once it has emitted the verification's result.
+    void runVerification(bool& resultSent);
+    bool openPipe(bool isVerify);
+    // The image request; returns quietly when its pipe fails and throws when the server
+    // refuses the request.
+    void fetchImageScripts();
+    void runInstall(const QString& aid, const QString& version, const QString& appName);
+    void runUpdate(const QString& aid, const QString& versionKey, const QString& versionServer,
+                   const QString& appName);
+    void runDelete(const QString& aid, const QString& version, const QString& appName);
+    // Sets the verification's failure code from a server result: transport failures keep
+    // their own code so the user is told of the network, not of a counterfeit device.
+    void noteServerFailure(const std::string& code);
+    QString verificationFailureCode() const;
+    void logFailure(const char* operation);
+
+    std::atomic<bool> m_isVerifySuccess{false};
+    AppletInfoMap m_serverApps;
+    CVorKey m_key;
+    AppletVersionMap keyVersionMap;
+    QHash<int, QByteArray> m_roleNames;
+    AppletRows m_appletRows;  // GUI thread only
+    QMap<QString, QString> m_textMap;
+    std::string m_serverAddress;
+    VerifyReciptResult m_serverVerifyInfo;
+    ScriptResult m_serverScriptInfo;
+    ServeCertResult m_serverServerCertInfo;
+    NewestVersionResult m_serverCosVersionInfo;
+    NewestVersionResult m_serverBlueToothVersionInfo;
+    NewestVersionResult m_serverBootloaderVersionInfo;
+    ImageScriptResult m_serverImageScriptMapInfo;
+    std::string m_keySN;
+    std::string m_keyCosVersion;
+    int32_t m_keyCosVersionNumber = 0;
+    std::string m_keyBlueToothVersion;
+    std::string m_keyCert;
+    std::string key_recipt;
+    std::unique_ptr<gRPClient> m_grpcClient;
+    bool m_isVmstatus = false;
+    vorlanewallet::EnvType m_envType = vorlanewallet::BOOTLOADER;
+    bool m_isUpdateOffered = false;
+    std::string m_serverCosVersion;
+    std::string m_serverBlueToothVersion;
+    std::string m_hardwareModel;
+    bool m_isShowUpdateTip = true;
+
+    // One workflow at a time: verification, row building and the applet workflows share the
+    // members above. Only worker threads hold it for long.
+    std::timed_mutex m_flowMutex;
+    // Guards the version texts that the GUI thread reads while a workflow may write them.
+    mutable std::mutex m_versionMutex;
+    // The transport failure seen by the current verification, if any ("000001").
+    std::string m_verifyFailureCode;
+    std::atomic<bool> m_rowBuildRunning{false};
+    // Rows built by a worker, waiting for the GUI thread.
+    std::mutex m_pendingRowsMutex;
+    AppletRows m_pendingRows;
+    bool m_hasPendingRows = false;
+    WorkerThreads m_workers;
+};

@@ -1,0 +1,193 @@
+#pragma once
+// The device controller: device watching, the handle table, device queries, the device receipt
+// and the script runners, reported to the user interface through signals.
+
+#include <libusb-1.0/libusb.h>
+#include <vorlanewallet.pb.h>
+
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "VOR_Types.h"
+#include "cvorkeyhelpers.h"
+#include "cvorkeytypes.h"
+
+class CVorKey : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(bool getIskeyInsert READ getIskeyInsert)
+
+public:
+    static constexpr int kDeviceSlots = 8;
+    static constexpr VOR_UINT16 kEmptySlot = 0xffff;
+
+    CVorKey();
+    ~CVorKey() override;
+
+    // Points at the live controller so the static hot-plug callback can reach it.
+    static CVorKey* this_vor;
+
+    bool getIskeyInsert() const;
+
+    // User log and error texts.
+    void _Init();
+    QString _getText(const QString& key) const;
+    void LogToText(QString text);
+
+    // Handle table (guarded; slot 0 is the device every operation addresses).
+    VOR_UINT16 currentDevice() const;
+    std::array<VOR_UINT16, kDeviceSlots> deviceTable() const;
+    VOR_UINT16 connectedID() const;
+    bool isSwitching() const;
+
+    // Device watching.
+    int monitor();
+    static int LIBUSB_CALL hotplug_callback(libusb_context* ctx, libusb_device* device,
+                                            libusb_hotplug_event event, void* user_data);
+    void IsKeyInsert();
+    void ListDevices();
+    void disConnect();
+
+    // Device queries.
+    bool isApduSuccess(std::string answer);
+    bool IsBootLoader();
+    std::string GetBootLoaderSN();
+    std::string GetBootLoaderDeviceCert();
+    std::string getBootLoaderVersion();
+    std::string GetHardwareModle();
+    KeyDeviceInfo GetDeviceInfo();
+    std::string GetDeviceCert();
+    AppletVersionMap GetAppletVersionMap();
+    std::vector<std::string> GetAppletVersion();
+    std::string Hex2AscII(std::string hex);
+
+    // Device receipt for the update server.
+    std::string GetRecipt(const std::string& serveCert, const std::string& pubKey,
+                          const vorlanewallet::EnvType& envType);
+
+    // Script files and applet runners.
+    std::vector<std::string> GetScriptFromFile(std::string fileName);
+    int InstallScript(const VOR_UINT16& deviceID, const DisplayKeyInfo& info);
+    int UpdateScript(const VOR_UINT16& deviceID, const DisplayKeyInfo& info);
+    int DeleteScript(const VOR_UINT16& deviceID, const DisplayKeyInfo& info);
+    void InstallScriptThread(const VOR_UINT16& deviceID, const DisplayKeyInfo& info);
+    void UpdateScriptThread(const VOR_UINT16& deviceID, const DisplayKeyInfo& info);
+    void DeleteScriptThread(const VOR_UINT16& deviceID, const DisplayKeyInfo& info);
+
+    // Firmware, bootloader and Bluetooth runners. BootloaderUpdateScript returns 0 when the run
+    // succeeded and 1 when it failed, so the firmware workflow can stop after a failed one.
+    int CosUpdateScript(const VOR_UINT16& deviceID);
+    int BootloaderUpdateScript(const VOR_UINT16& deviceID);
+    int ToothUpdateScript(const VOR_UINT16& deviceID,
+                          const std::vector<std::string>& imgScriptList);
+    void CosUpdateScriptThread(const VOR_UINT16& deviceID);
+
+    // Device-screen images (runs on the caller's thread).
+    void ExcuteImageScript(const VOR_UINT16& deviceID, const std::vector<std::string>& list);
+    void ExcuteImageScriptThread(const std::vector<std::string>& imgScriptList);
+
+    Q_INVOKABLE void disConnectThread();
+    Q_INVOKABLE void isKeyInsertThread();
+    Q_INVOKABLE void isKeyInsert();
+    Q_INVOKABLE void monitorThread();
+    Q_INVOKABLE void converDeviceThread(const VOR_UINT16& deviceID, bool isVM2BL = true);
+    Q_INVOKABLE int ConvertDevice(const VOR_UINT16& deviceID, bool isVM2BL = true);
+    Q_INVOKABLE void doDeviceConvert(bool isVM2BL = true);
+    Q_INVOKABLE void doCosUpdate();
+    Q_INVOKABLE void doBootloaderUpdate();
+    Q_INVOKABLE void doToothUpdate(std::vector<std::string> imgScriptList);
+    Q_INVOKABLE void connectDevice();
+    Q_INVOKABLE void testGetBLCert();
+    Q_INVOKABLE std::string getCosversion();
+    Q_INVOKABLE std::string getBluetoothversion();
+    Q_INVOKABLE void testGetCosversion();
+    Q_INVOKABLE bool isSelectBootlooaderAppSuccess();
+    Q_INVOKABLE QString getBootLoaderCurrentState();
+    Q_INVOKABLE void testGetBootLoaderSN();
+    Q_INVOKABLE void isSuspend(const bool& isSwitching);
+
+signals:
+    void changeProgress(float fPorgress);
+    void changeIsInsert(bool isInsertKey, bool isMoreKey = false);
+    void changeLogText(QString msg);
+    void changeBusy(bool isRunning);
+    void changedIsBootLoaderState(bool isBootLoader);
+    void convertDeviceFinishSignal();
+    void cosUpdateStartSignal();
+    void cosUpdateSuccessSignal();
+    void cosUpdateFailedSignal();
+    void changeCosUpdateProgress(float fPorgress);
+    void blueToothUpdateStartSignal();
+    void blueToothUpdateSuccessSignal();
+    void blueToothUpdateFailedSignal();
+    void changeBlueToothUpdateProgress(float fPorgress);
+    void isOperatorSuccess(bool isSuccess);
+    void isBLOperatorSuccess(bool isSuccess);
+    void userCancelSignal();
+    void changeIsSwitching(bool isSwitching);
+    void okIsClick();
+    void showTipUpdate();
+    void closeTipUpdate();
+
+private:
+    // One raw APDU through the library: the answer text, or the library's nonzero code.
+    VOR_RV exchange(VOR_UINT16 deviceID, const std::string& apdu, std::string& answer);
+    // A raw query: exchange and status test; false (with the query's log lines) on failure.
+    bool query(VOR_UINT16 deviceID, const char* name, const std::string& apdu, std::string& answer);
+    bool selectFirst(VOR_UINT16 deviceID);
+    std::string queryWithoutStatus(const char* name, const std::string& apdu);
+    std::string queryVersion(const char* name, const char* logLine, const std::string& apdu,
+                             bool selectFirst);
+    // Reads a switch script whole, its lines joined; false when missing, unreadable or too long.
+    bool readSwitchScript(const std::string& fileName, std::string& apdu);
+    void runSystemScript(const VOR_UINT16& deviceID, const std::vector<std::string>& lines,
+                         const char* errorLine, const char* apduLine, const char* codeLine);
+    // Lists the present devices into the table; false when slot 0 stayed empty.
+    bool listInto(std::array<VOR_UINT16, kDeviceSlots>& table);
+
+    void setSwitching(bool isSwitching);
+    // Clears the switching flag (announcing it) when it is set.
+    void clearSwitching();
+    // Reports a departure that was ignored while switching, once the flag is clear.
+    void reevaluatePresence();
+
+    // Runs fn on a detached thread that the destructor waits for (bounded).
+    void startWorker(std::function<void()> fn);
+    bool stopping() const;
+    // Sleeps up to ms, returning early (false) when the controller is being destroyed.
+    bool waitUnlessStopping(int ms);
+
+    libusb_context* m_usbContext;
+    int m_hotplugHandle;
+    VOR_UINT16 m_device[kDeviceSlots];
+    VOR_UINT16 m_connectedID;
+    bool m_isKeyInsert;
+    QString m_bootLoaderState;
+    bool m_isSwitching;
+    QMap<QString, QString> m_errorTexts;
+
+    // Guards m_device, m_connectedID, m_bootLoaderState, m_isSwitching and the presence state.
+    mutable std::mutex m_stateMutex;
+    int keyCount = 0;                 // accepted devices present, per the hot-plug watch
+    bool m_departureIgnored = false;  // the last device left while switching
+    bool m_hotplugActive = false;
+
+    std::atomic<bool> monitoring{true};
+    std::mutex m_usbMutex;  // guards m_usbContext and m_hotplugHandle
+    std::thread m_watchThread;
+    bool m_watchEnded = false;  // guarded by m_stopMutex
+    std::mutex m_pollMutex;
+
+    std::atomic<bool> m_stopping{false};
+    mutable std::mutex m_stopMutex;
+    std::condition_variable m_stopCv;
+    int m_workers = 0;  // guarded by m_stopMutex
+};

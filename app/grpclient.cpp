@@ -1,0 +1,529 @@
+#include "grpclient.h"
+
+#include <grpcpp/client_context.h>
+
+#include <QDebug>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <system_error>
+
+using namespace vorlanewallet;
+
+namespace {
+
+constexpr const char* kDeleteScriptFile = "deleteScript";
+constexpr const char* kInstallScriptFile = "installScript";
+constexpr const char* kVm2blScriptFile = "vm2blScript";
+constexpr const char* kBl2vmScriptFile = "bl2vmScript";
+constexpr const char* kCosUpdateScriptFile = "cosUpdateScript";
+constexpr const char* kBluetoothUpdateScriptFile = "bluetoothUpdateScript";
+
+void logTransportFailure(const char* what, const grpc::Status& status) {
+    const int code = static_cast<int>(status.error_code());
+    qDebug() << what << code << status.error_message().c_str();
+    std::cout << code << ": " << status.error_message() << std::endl;
+}
+
+// A script left over from an earlier request must never be run in place of the one asked for, so
+// the file goes before the request whatever comes of it.
+void removeStaleScript(const char* fileName) {
+    std::error_code ec;
+    std::filesystem::remove(fileName, ec);
+    if (ec) {
+        qDebug() << "remove" << fileName << "failed:" << ec.message().c_str();
+    }
+}
+
+// The delete script's lines, each kept on its own line, then the install script.
+bool mergeUpdateScript(gRPClient& client, const std::string& installScript) {
+    std::ifstream in(kDeleteScriptFile, std::ios::binary);
+    if (!in.is_open()) {
+        qDebug() << "oepen deleteScript failed!";
+        qDebug() << "merge script failed!";
+        return false;
+    }
+    std::string merged;
+    std::string line;
+    bool first = true;
+    while (std::getline(in, line)) {
+        if (!first) {
+            merged += '\n';
+        }
+        merged += line;
+        first = false;
+    }
+    if (in.bad()) {
+        qDebug() << "merge script failed!";
+        return false;
+    }
+    merged += '\n';
+    merged += installScript;
+    if (!client.writeToFile(kInstallScriptFile, merged)) {
+        qDebug() << "merge script failed!";
+        return false;
+    }
+    return true;
+}
+
+ScriptRequest_ScriptType mapScriptType(ScriptTypeEnum scriptType) {
+    switch (scriptType) {
+        case SCRIPT_UNINSTALL:
+            qDebug() << "scriptType:UNINSTALLSCRIPT";
+            return ScriptRequest_ScriptType_UNINSTALLSCRIPT;
+        case SCRIPT_INSTALL:
+            qDebug() << "scriptType:INSTALLSCRIPT";
+            return ScriptRequest_ScriptType_INSTALLSCRIPT;
+        default:
+            qDebug() << "scriptType:ALLSCRIPT";
+            return ScriptRequest_ScriptType_ALLSCRIPT;
+    }
+}
+
+ConvertScriptRequest_ConvertScriptType mapConvertType(ScriptTypeEnum scriptType) {
+    switch (scriptType) {
+        case SCRIPT_VM2BL:
+            return ConvertScriptRequest_ConvertScriptType_VM2BLSCRIPT;
+        case SCRIPT_BL2VM:
+            return ConvertScriptRequest_ConvertScriptType_BL2VMSCRIPT;
+        default:
+            return ConvertScriptRequest_ConvertScriptType_ALLSCRIPT;
+    }
+}
+
+EnvType mapEnvType(EnvTypeEnum envType) { return envType == ENV_BOOTLOADER ? BOOTLOADER : VM; }
+
+template <typename Result>
+void markFileFailure(Result& result, bool written) {
+    if (!written) {
+        result.code = kServerCodeScriptFileFailure;
+    }
+}
+
+}  // namespace
+
+gRPClient::gRPClient(std::shared_ptr<grpc::Channel> channel, std::chrono::milliseconds callDeadline)
+    : m_stub(VorlaneWalletServer::NewStub(channel)), m_callDeadline(callDeadline) {}
+
+void gRPClient::prepareContext(grpc::ClientContext& context) const {
+    context.set_deadline(std::chrono::system_clock::now() + m_callDeadline);
+}
+
+AppletInfoMap gRPClient::getAppid(const std::string& hardwareModel, const std::string& deviceSn,
+                                  const std::string& cosVersion) {
+    AppletInfoMap applets;
+    VersionRequest request;
+    request.set_hardwaremodel(hardwareModel);
+    request.set_devicesn(deviceSn);
+    request.set_cosversion(cosVersion);
+
+    VersionResponse response;
+    grpc::ClientContext context;
+    prepareContext(context);
+    const grpc::Status status = m_stub->getAppVersion(&context, request, &response);
+    if (!status.ok()) {
+        logTransportFailure("grpc getAppVersion err ", status);
+        return applets;
+    }
+    qDebug() << "status ok";
+    for (const auto& info : response.appletinfo()) {
+        AppletInfoRecord record;
+        record.appletAid = info.appletaid();
+        record.appletName = info.appletname();
+        record.hardwareModel = info.hardwaremodel();
+        record.descp = info.descp();
+        for (const auto& version : info.versioninfo()) {
+            record.versionInfo.push_back({version.versionno(), version.size(), version.descp()});
+        }
+        record.iconDownloadurl = info.icondownloadurl();
+        applets[record.appletAid] = std::move(record);
+    }
+    return applets;
+}
+
+ServeCertResult gRPClient::getServeCertInfo(const std::string& deviceSn,
+                                            const std::string& deviceCert,
+                                            ServerCertRequest_RequestType type, EnvType envType) {
+    ServeCertResult result;
+    if (deviceSn.empty() || deviceCert.empty()) {
+        qDebug() << "getServeCertInfo error para";
+        return result;
+    }
+    ServerCertRequest request;
+    request.set_devicesn(deviceSn);
+    request.set_devicecert(deviceCert);
+    request.set_type(type);
+    request.set_envtype(envType);
+
+    ServerCertResponse response;
+    grpc::ClientContext context;
+    prepareContext(context);
+    const grpc::Status status = m_stub->getServeCert(&context, request, &response);
+    if (!status.ok()) {
+        result.code = kServerCodeTransportFailure;
+        logTransportFailure("grpc getServeCertInfo err ", status);
+        return result;
+    }
+    result.code = response.code();
+    result.serveCert = response.servecert();
+    result.pubKey = response.pubkey();
+    result.sessionID = response.sessionid();
+    qDebug() << "grpc getServeCertInfo ok";
+    qDebug() << "codeInfo" << result.code.c_str();
+    qDebug() << "serveCertInfo" << result.serveCert.c_str();
+    qDebug() << "pubKeyInfo" << result.pubKey.c_str();
+    qDebug() << "sessionIDInfo";  // the identifier itself is never logged
+    return result;
+}
+
+VerifyReciptResult gRPClient::getVerifyReciptInfo(const std::string& sessionID,
+                                                  const std::string& deviceSn,
+                                                  const std::string& recipt, EnvType envType) {
+    VerifyReciptResult result;
+    if (sessionID.empty() || recipt.empty()) {
+        qDebug() << "getVerifyReciptInfo error para";
+        return result;
+    }
+    VerifyReciptRequest request;
+    request.set_sessionid(sessionID);
+    request.set_devicesn(deviceSn);
+    request.set_recipt(recipt);
+    request.set_envtype(envType);
+
+    VerifyReciptResponse response;
+    grpc::ClientContext context;
+    prepareContext(context);
+    const grpc::Status status = m_stub->verifyRecipt(&context, request, &response);
+    if (!status.ok()) {
+        result.code = kServerCodeTransportFailure;
+        logTransportFailure("grpc getVerifyReciptInfo err ", status);
+        return result;
+    }
+    result.code = response.code();
+    result.result = response.result();
+    return result;
+}
+
+ScriptResult gRPClient::getScriptInfo(const std::string& sessionID, const std::string& deviceSn,
+                                      const std::string& appletID, const std::string& appleVersion,
+                                      const std::string& recipt, ScriptTypeEnum scriptType,
+                                      bool isUpdate) {
+    ScriptResult result;
+    const bool writesDelete = scriptType == SCRIPT_UNINSTALL || scriptType == SCRIPT_ALL;
+    const bool writesInstall = scriptType == SCRIPT_INSTALL || scriptType == SCRIPT_ALL;
+    if (writesDelete) {
+        removeStaleScript(kDeleteScriptFile);
+    }
+    if (writesInstall) {
+        removeStaleScript(kInstallScriptFile);
+    }
+    if (sessionID.empty() || deviceSn.empty() || appletID.empty() || appleVersion.empty() ||
+        recipt.empty()) {
+        qDebug() << "getScriptInfo"
+                 << "has error in paras ";
+        return result;
+    }
+    ScriptRequest request;
+    request.set_sessionid(sessionID);
+    request.set_devicesn(deviceSn);
+    request.set_appletid(appletID);
+    request.set_appleversion(appleVersion);
+    request.set_recipt(recipt);
+    request.set_scripttype(mapScriptType(scriptType));
+
+    ScriptResponse response;
+    grpc::ClientContext context;
+    prepareContext(context);
+    const grpc::Status status = m_stub->getScript(&context, request, &response);
+    if (!status.ok()) {
+        result.code = kServerCodeTransportFailure;
+        logTransportFailure("grpc getScriptInfo err ", status);
+        return result;
+    }
+    result.code = response.code();
+    result.result = response.result();
+    result.deleteScript = response.deletescript();
+    result.installScript = response.installscript();
+
+    bool written = true;
+    if (writesDelete) {
+        written = writeToFile(kDeleteScriptFile, result.deleteScript) && written;
+    }
+    if (scriptType == SCRIPT_INSTALL && isUpdate) {
+        qDebug() << "is update script";
+        written = mergeUpdateScript(*this, result.installScript) && written;
+    } else if (writesInstall) {
+        if (scriptType == SCRIPT_INSTALL) {
+            qDebug() << "not update script";
+        }
+        written = writeToFile(kInstallScriptFile, result.installScript) && written;
+    }
+    markFileFailure(result, written);
+    return result;
+}
+
+ConvertScriptResult gRPClient::getConvertScriptInfo(
+    const std::string& hardwareModel, const std::string& sessionID, const std::string& deviceSn,
+    const std::string& recipt, ScriptTypeEnum scriptType, EnvTypeEnum envType) {
+    ConvertScriptResult result;
+    const bool writesVm2bl = scriptType == SCRIPT_VM2BL || scriptType == SCRIPT_ALL;
+    const bool writesBl2vm = scriptType == SCRIPT_BL2VM || scriptType == SCRIPT_ALL;
+    if (writesVm2bl) {
+        removeStaleScript(kVm2blScriptFile);
+    }
+    if (writesBl2vm) {
+        removeStaleScript(kBl2vmScriptFile);
+    }
+    if (sessionID.empty() || deviceSn.empty() || recipt.empty()) {
+        qDebug() << "getConvertScriptInfo"
+                 << "has error in paras";
+        return result;
+    }
+    ConvertScriptRequest request;
+    request.set_sessionid(sessionID);
+    request.set_devicesn(deviceSn);
+    request.set_recipt(recipt);
+    request.set_scripttype(mapConvertType(scriptType));
+    request.set_envtype(mapEnvType(envType));
+    request.set_hardwaremodel(hardwareModel);
+
+    ConvertScriptResponse response;
+    grpc::ClientContext context;
+    prepareContext(context);
+    const grpc::Status status = m_stub->getConvertScript(&context, request, &response);
+    if (!status.ok()) {
+        result.code = kServerCodeTransportFailure;
+        logTransportFailure("grpc getConvertScriptInfo err ", status);
+        return result;
+    }
+    result.code = response.code();
+    result.result = response.result();
+    result.vm2blScript = response.vm2blscript();
+    result.bl2vmScript = response.bl2vmscript();
+
+    bool written = true;
+    if (writesVm2bl) {
+        written = writeToFile(kVm2blScriptFile, result.vm2blScript) && written;
+    }
+    if (writesBl2vm) {
+        written = writeToFile(kBl2vmScriptFile, result.bl2vmScript) && written;
+    }
+    markFileFailure(result, written);
+    return result;
+}
+
+namespace {
+
+bool hasUpdateScriptArguments(const char* name, const std::string& sessionID,
+                              const std::string& deviceSn, const std::string& version,
+                              const std::string& recipt) {
+    if (sessionID.empty() || deviceSn.empty() || version.empty() || recipt.empty()) {
+        qDebug() << name << "has error in paras";
+        return false;
+    }
+    return true;
+}
+
+// Shared tail of the firmware, Bluetooth and bootloader script requests.
+template <typename Response>
+UpdateScriptResult finishUpdateScript(gRPClient& client, const grpc::Status& status,
+                                      const char* failureLine, const char* fileName,
+                                      const Response& response, const std::string& script) {
+    UpdateScriptResult result;
+    if (!status.ok()) {
+        result.code = kServerCodeTransportFailure;
+        logTransportFailure(failureLine, status);
+        return result;
+    }
+    result.code = response.code();
+    result.result = response.result();
+    result.script = script;
+    markFileFailure(result, client.writeToFile(fileName, result.script));
+    return result;
+}
+
+// Shared tail of the three newest-version requests.
+template <typename Info>
+NewestVersionResult finishNewestVersion(const grpc::Status& status, const char* failureLine,
+                                        const std::string& code, const Info& info) {
+    NewestVersionResult result;
+    if (!status.ok()) {
+        result.code = kServerCodeTransportFailure;
+        logTransportFailure(failureLine, status);
+        return result;
+    }
+    result.code = code;
+    result.versionNo = info.versionno();
+    result.descp = info.descp();
+    return result;
+}
+
+}  // namespace
+
+UpdateScriptResult gRPClient::getCosUpdateScript(const std::string& sessionID,
+                                                 const std::string& deviceSn,
+                                                 const std::string& cosVersion,
+                                                 const std::string& recipt, EnvType envType) {
+    removeStaleScript(kCosUpdateScriptFile);
+    if (!hasUpdateScriptArguments("getCosUpdateScript", sessionID, deviceSn, cosVersion, recipt)) {
+        return {};
+    }
+    CosScriptRequest request;
+    request.set_sessionid(sessionID);
+    request.set_devicesn(deviceSn);
+    request.set_cosversion(cosVersion);
+    request.set_recipt(recipt);
+    request.set_envtype(envType);
+
+    CosScriptResponse response;
+    grpc::ClientContext context;
+    prepareContext(context);
+    const grpc::Status status = m_stub->getCosScript(&context, request, &response);
+    return finishUpdateScript(*this, status, "grpc getCosUpdateScript err ", kCosUpdateScriptFile,
+                              response, response.cosscript());
+}
+
+UpdateScriptResult gRPClient::getBlueToothUpdateScript(const std::string& sessionID,
+                                                       const std::string& deviceSn,
+                                                       const std::string& bluetoothVersion,
+                                                       const std::string& recipt, EnvType envType) {
+    removeStaleScript(kBluetoothUpdateScriptFile);
+    if (!hasUpdateScriptArguments("getBlueToothUpdateScript", sessionID, deviceSn, bluetoothVersion,
+                                  recipt)) {
+        return {};
+    }
+    BluetoothScriptRequest request;
+    request.set_sessionid(sessionID);
+    request.set_devicesn(deviceSn);
+    request.set_bluetoothversion(bluetoothVersion);
+    request.set_recipt(recipt);
+    request.set_envtype(envType);
+
+    BluetoothScriptResponse response;
+    grpc::ClientContext context;
+    prepareContext(context);
+    const grpc::Status status = m_stub->getBluetoothScript(&context, request, &response);
+    return finishUpdateScript(*this, status, "grpc getBlueToothUpdateScript err ",
+                              kBluetoothUpdateScriptFile, response, response.bluetoothscript());
+}
+
+UpdateScriptResult gRPClient::getBootloaderUpdateScript(const std::string& sessionID,
+                                                        const std::string& deviceSn,
+                                                        const std::string& bootloaderVersion,
+                                                        const std::string& recipt,
+                                                        EnvType envType) {
+    removeStaleScript(kCosUpdateScriptFile);
+    if (!hasUpdateScriptArguments("getBootloaderUpdateScript", sessionID, deviceSn,
+                                  bootloaderVersion, recipt)) {
+        return {};
+    }
+    BootloaderScriptRequest request;
+    request.set_sessionid(sessionID);
+    request.set_devicesn(deviceSn);
+    request.set_bootloaderversion(bootloaderVersion);
+    request.set_recipt(recipt);
+    request.set_envtype(envType);
+
+    BootloaderScriptResponse response;
+    grpc::ClientContext context;
+    prepareContext(context);
+    const grpc::Status status = m_stub->getBootloaderScript(&context, request, &response);
+    return finishUpdateScript(*this, status, "grpc getBootloaderUpdateScript err ",
+                              kCosUpdateScriptFile, response, response.bootloaderscript());
+}
+
+NewestVersionResult gRPClient::getCosVersionInfo(const std::string& deviceSn, EnvType envType) {
+    CosVersionRequest request;
+    request.set_envtype(envType);
+    request.set_devicesn(deviceSn);
+
+    CosVersionResponse response;
+    grpc::ClientContext context;
+    prepareContext(context);
+    const grpc::Status status = m_stub->getCosVersion(&context, request, &response);
+    return finishNewestVersion(status, "grpc getCosVersionInfo err ", response.code(),
+                               response.newestcosversioninfo());
+}
+
+NewestVersionResult gRPClient::getBlueToothVersionInfo(const std::string& hardwareModel,
+                                                       const std::string& deviceSn,
+                                                       const std::string& cosVersion,
+                                                       EnvType envType) {
+    BluetoothVersionRequest request;
+    request.set_envtype(envType);
+    request.set_devicesn(deviceSn);
+    request.set_cosversion(cosVersion);
+    request.set_hardwaremodel(hardwareModel);
+
+    BluetoothVersionResponse response;
+    grpc::ClientContext context;
+    prepareContext(context);
+    const grpc::Status status = m_stub->getBluetoothVersion(&context, request, &response);
+    return finishNewestVersion(status, "grpc getBlueToothVersionInfo err ", response.code(),
+                               response.newestbluetoothversioninfo());
+}
+
+NewestVersionResult gRPClient::getBootloaderVersionInfo(const std::string& hardwareModel,
+                                                        const std::string& deviceSn,
+                                                        const std::string& cosVersion,
+                                                        EnvType envType) {
+    BootloaderVersionRequest request;
+    request.set_envtype(envType);
+    request.set_devicesn(deviceSn);
+    request.set_cosversion(cosVersion);
+    request.set_hardwaremodel(hardwareModel);
+
+    BootloaderVersionResponse response;
+    grpc::ClientContext context;
+    prepareContext(context);
+    const grpc::Status status = m_stub->getBootloaderVersion(&context, request, &response);
+    return finishNewestVersion(status, "grpc getBootloaderVersionInfo err ", response.code(),
+                               response.newestbootloaderversioninfo());
+}
+
+ImageScriptResult gRPClient::getImageScript(const std::string& sessionID,
+                                            const std::string& deviceSn,
+                                            const std::vector<int32_t>& imageNo,
+                                            const std::string& recipt, EnvType envType) {
+    ImageScriptResult result;
+    ImageScriptRequest request;
+    request.set_sessionid(sessionID);
+    request.set_devicesn(deviceSn);
+    for (const int32_t number : imageNo) {
+        request.add_imageno(number);
+    }
+    request.set_recipt(recipt);
+    request.set_envtype(envType);
+
+    ImageScriptResponse response;
+    grpc::ClientContext context;
+    prepareContext(context);
+    const grpc::Status status = m_stub->getImageScript(&context, request, &response);
+    if (!status.ok()) {
+        result.code = kServerCodeTransportFailure;
+        logTransportFailure("grpc getImageScript err ", status);
+        return result;
+    }
+    result.code = response.code();
+    result.result = response.result();
+    for (const auto& info : response.imagescriptinfo()) {
+        result.imageScriptMap[info.imageno()] = {info.imageno(), info.imagescript(),
+                                                 info.imageurl()};
+    }
+    return result;
+}
+
+bool gRPClient::writeToFile(const std::string& fileName, const std::string& content) {
+    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+    if (!out.is_open()) {
+        qDebug() << "write" << fileName.c_str() << "failed";
+        return false;
+    }
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    out.close();
+    if (out.fail()) {
+        qDebug() << "write" << fileName.c_str() << "failed";
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <grpcpp/channel.h>
+#include <vorlanewallet.grpc.pb.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "appletinforecord.h"
+#include "imagescriptrecord.h"
+#include "scripttypes.h"
+#include "serverresults.h"
+
+// The one client of the update server. Each method is one blocking call that returns a plain
+// record and never throws; the script methods also store the server's script text in a file of
+// fixed name in the working directory, from which the device controller runs it.
+class gRPClient {
+public:
+    // Generous, so a slow server still answers, but a stalled one cannot hold a worker forever.
+    static constexpr std::chrono::milliseconds kDefaultCallDeadline{std::chrono::seconds(60)};
+
+    explicit gRPClient(std::shared_ptr<grpc::Channel> channel,
+                       std::chrono::milliseconds callDeadline = kDefaultCallDeadline);
+
+    AppletInfoMap getAppid(const std::string& hardwareModel, const std::string& deviceSn,
+                           const std::string& cosVersion);
+
+    ServeCertResult getServeCertInfo(const std::string& deviceSn, const std::string& deviceCert,
+                                     vorlanewallet::ServerCertRequest_RequestType type,
+                                     vorlanewallet::EnvType envType);
+
+    VerifyReciptResult getVerifyReciptInfo(const std::string& sessionID,
+                                           const std::string& deviceSn, const std::string& recipt,
+                                           vorlanewallet::EnvType envType);
+
+    // Files: "deleteScript" and/or "installScript".
+    ScriptResult getScriptInfo(const std::string& sessionID, const std::string& deviceSn,
+                               const std::string& appletID, const std::string& appleVersion,
+                               const std::string& recipt, ScriptTypeEnum scriptType, bool isUpdate);
+
+    // Files: "vm2blScript" and/or "bl2vmScript".
+    ConvertScriptResult getConvertScriptInfo(const std::string& hardwareModel,
+                                             const std::string& sessionID,
+                                             const std::string& deviceSn, const std::string& recipt,
+                                             ScriptTypeEnum scriptType, EnvTypeEnum envType);
+
+    // File: "cosUpdateScript".
+    UpdateScriptResult getCosUpdateScript(const std::string& sessionID, const std::string& deviceSn,
+                                          const std::string& cosVersion, const std::string& recipt,
+                                          vorlanewallet::EnvType envType);
+
+    // File: "bluetoothUpdateScript".
+    UpdateScriptResult getBlueToothUpdateScript(const std::string& sessionID,
+                                                const std::string& deviceSn,
+                                                const std::string& bluetoothVersion,
+                                                const std::string& recipt,
+                                                vorlanewallet::EnvType envType);
+
+    // File: "cosUpdateScript" (the bootloader runner reads it from there).
+    UpdateScriptResult getBootloaderUpdateScript(const std::string& sessionID,
+                                                 const std::string& deviceSn,
+                                                 const std::string& bootloaderVersion,
+                                                 const std::string& recipt,
+                                                 vorlanewallet::EnvType envType);
+
+    NewestVersionResult getCosVersionInfo(const std::string& deviceSn,
+                                          vorlanewallet::EnvType envType);
+
+    NewestVersionResult getBlueToothVersionInfo(const std::string& hardwareModel,
+                                                const std::string& deviceSn,
+                                                const std::string& cosVersion,
+                                                vorlanewallet::EnvType envType);
+
+    NewestVersionResult getBootloaderVersionInfo(const std::string& hardwareModel,
+                                                 const std::string& deviceSn,
+                                                 const std::string& cosVersion,
+                                                 vorlanewallet::EnvType envType);
+
+    ImageScriptResult getImageScript(const std::string& sessionID, const std::string& deviceSn,
+                                     const std::vector<int32_t>& imageNo, const std::string& recipt,
+                                     vorlanewallet::EnvType envType);
+
+    // Creates or truncates the file in the working directory and writes the content unchanged.
+    // Returns false when the file could not be written completely.
+    bool writeToFile(const std::string& fileName, const std::string& content);
+
+private:
+    void prepareContext(grpc::ClientContext& context) const;
+
+    std::unique_ptr<vorlanewallet::VorlaneWalletServer::Stub> m_stub;
+    std::chrono::milliseconds m_callDeadline;
+};

@@ -1,0 +1,46 @@
+#include <QDebug>
+#include <QDir>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QLockFile>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <cstdlib>
+
+#include "appletlistmodel.h"
+
+int main(int argc, char* argv[]) {
+    QLockFile lock(
+        QDir(QDir::tempPath()).absoluteFilePath("Cardwright_singleton_application.lock"));
+    if (!lock.tryLock(100)) {
+        qDebug().noquote() << "not one";
+        return 0;
+    }
+
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+    QGuiApplication app(argc, argv);
+    qDebug().noquote() << "only one";
+    app.setWindowIcon(QIcon(":/img/bg_left_logo.png"));
+    QDir::setCurrent(QCoreApplication::applicationDirPath());
+
+    QQmlApplicationEngine engine;
+    QQmlContext* context = engine.rootContext();
+    AppletListModel model(nullptr);
+    context->setContextProperty("myModel", &model);
+    context->setContextProperty("cvorKey", &model.key());
+    engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
+    // Without a window nobody could quit this instance, and it would hold the lock for good.
+    if (engine.rootObjects().isEmpty()) {
+        qCritical() << "main.qml failed to load";
+        return EXIT_FAILURE;
+    }
+
+    const int result = app.exec();
+    if (!model.waitForWorkers(AppletListModel::kQuitWait)) {
+        // A workflow still blocked in device or server I/O uses the model; ending the process
+        // here is safer than destroying the model under it.
+        qCritical() << "workflows still running at exit";
+        std::_Exit(result);
+    }
+    return result;
+}

@@ -1,0 +1,70 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Window 2.15
+
+ApplicationWindow {
+    id: mainWindow
+    width: 980
+    height: 600
+    visible: true
+    flags: Qt.Window | Qt.FramelessWindowHint
+
+    property bool isInsert: false
+    property bool isMoreKeyNow: false
+    property bool isVerifySuccessNow: false
+    property bool isBootLoaderState: false
+    property bool isDeviceSwitching: false
+
+    Component.onCompleted: {
+        x = (Screen.width - width) / 2
+        y = (Screen.height - height) / 2
+        watchTimer.start()
+    }
+
+    // Device watching starts once the window is up, so a device already plugged in is found then.
+    Timer {
+        id: watchTimer
+        interval: 1000
+        repeat: false
+        onTriggered: {
+            mainWindow.raise()
+            if (Qt.platform.os === "windows")
+                cvorKey.isKeyInsertThread()
+            else
+                cvorKey.monitorThread()
+        }
+    }
+
+    Connections {
+        target: cvorKey
+        function onChangeIsInsert(isInsertKey, isMoreKey) {
+            // A repeated announcement of the same devices must not start a second verification.
+            if (isInsertKey === mainWindow.isInsert && isMoreKey === mainWindow.isMoreKeyNow)
+                return
+            mainWindow.isInsert = isInsertKey
+            mainWindow.isMoreKeyNow = isMoreKey
+            if (isInsertKey && !isMoreKey)
+                myModel.verifyDeviceThread()
+            else
+                mainWindow.isVerifySuccessNow = false
+        }
+        function onChangeIsSwitching(isSwitching) {
+            if (mainWindow.isDeviceSwitching !== isSwitching)
+                mainWindow.isDeviceSwitching = isSwitching
+        }
+        function onChangedIsBootLoaderState(isBootLoader) {
+            if (mainWindow.isBootLoaderState !== isBootLoader)
+                mainWindow.isBootLoaderState = isBootLoader
+        }
+    }
+
+    Connections {
+        target: myModel
+        function onChangedIsVerifySuccess(isVerifySuccess, errcode) {
+            mainWindow.isVerifySuccessNow = isVerifySuccess
+            if (mainWindow.isInsert && !mainWindow.isMoreKeyNow && isVerifySuccess
+                    && !mainWindow.isBootLoaderState)
+                myModel.processDataThread()
+        }
+    }
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Reading one line of a script file, shared by the script reader and the mode switch.
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Capacity of the reader's line buffer, line feed not counted.
+constexpr size_t kMaxScriptLine = 1023;
+
+// Reads up to the next line feed (consumed, not kept) and drops one carriage return before it.
+// atEnd tells that the end of the file was met. False for a read error or a line longer than
+// kMaxScriptLine; the line is then not usable.
+bool readScriptLine(std::FILE* file, std::string& line, bool& atEnd);
+
+// True when at least one line carries an APDU.
+inline bool hasScriptLine(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines)
+        if (!line.empty()) return true;
+    return false;
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "device/vorlanehiddevice.h"
+#include "token/apdu.h"
+#include "token/apdubuilder.h"
+#include "token/coinappletentry.h"
+#include "token/dataslice.h"
+#include "token/exchangemutex.h"
+#include "token/tokeninterface.h"
+
+namespace vor {
+
+// The device object of one HID path: the device commands over its own transport. Every
+// command holds the exchange lock for its whole APDU sequence.
+class VorlaneSBRImpl : public TokenInterface {
+public:
+    // Each answer packet, and the wait for another thread's exchange, is bounded by this.
+    static constexpr size_t kTimeoutMs = 1200000;
+    static const std::array<CoinAppletEntry, 6> g_appinfo;
+
+    explicit VorlaneSBRImpl(std::string path);
+    // Takes ownership of the transport; the path stays empty.
+    explicit VorlaneSBRImpl(VorlaneHidDevice* device);
+    // Closes the HID handle: a dropped device must not keep it open.
+    ~VorlaneSBRImpl() override;
+
+    std::string getPath() const override;
+
+    uint64_t connectToken() override;
+    uint64_t disconnectToken() override;
+    uint64_t showVirtualPwd() override;
+    uint64_t cancelVirtualPwd() override;
+    bool isInitialize() override;
+    bool isBootLoader() override;
+    uint64_t getSN(unsigned char* sn) override;
+    uint64_t getLabel(unsigned char* label) override;
+    uint64_t getPinRetry(unsigned char& retry) override;
+    uint64_t getPinMaxRetry(unsigned char& retry) override;
+    uint64_t getBleVersion(unsigned char* version) override;
+    uint64_t getFwVersion(unsigned char* version) override;
+    uint64_t enumApplet(std::string& list) override;
+    uint64_t getAppletVersion(std::string appletId, std::string& version) override;
+    uint64_t enumSupportCoins(std::string& coins) override;
+    uint64_t getDeviceCert(std::string& cert) override;
+    uint64_t sendOneApdu(const std::string& apduHex, std::string& responseHex) override;
+    uint64_t queryBattery(unsigned char& level) override;
+    uint64_t verifyPIN(const std::string& pin, unsigned long& retry) override;
+    uint64_t setTimeout(unsigned short timeout) override;
+
+    bool lockExchanges() override;
+    bool unlockExchanges() override;
+
+    // One command: status word and answer data. An answer without a whole status word is a
+    // transfer failure.
+    uint64_t _sendApdu(const APDU* apdu, unsigned short& sw, unsigned char* out, size_t* outLen,
+                       size_t timeoutMs);
+    uint64_t _selectApp(const unsigned char* aid, unsigned char len);
+    // Sends data with INS F8: at once (P1 00) or in pieces of chunkSize (P1 02, the last one
+    // P1 03 when isFinal), stopping at the first piece that fails.
+    uint64_t _tranPack(const DataSlice& data, unsigned char p2, size_t chunkSize, int isFinal,
+                       int isOnce);
+
+private:
+    static constexpr size_t kAnswerBufferSize = 1024;
+
+    // GET DATA of one item into a zeroed 1,024-byte buffer.
+    uint64_t getData(const char* itemHex, std::array<unsigned char, kAnswerBufferSize>& out,
+                     size_t& outLen, unsigned short& sw);
+    uint64_t getDataByte(const char* itemHex, unsigned char& value);
+    uint64_t getDataField(const char* itemHex, unsigned char* field, size_t fieldSize);
+    uint64_t getVersionField(const char* itemHex, unsigned char* version);
+    // One command whose answer data are not kept; a status other than 9000 gives otherStatus.
+    uint64_t simpleCommand(const APDU& apdu, uint64_t otherStatus);
+
+    std::shared_ptr<ApduBuilder> apduBuilder;
+    std::shared_ptr<VorlaneHidDevice> device;
+    std::string path;
+    ExchangeMutex exchangeMutex;
+};
+
+}  // namespace vor

@@ -1,0 +1,62 @@
+#include "simupdateserver.h"
+
+#include <grpc/grpc.h>
+#include <grpcpp/security/server_credentials.h>
+#include <grpcpp/server.h>
+#include <grpcpp/server_builder.h>
+
+#include <chrono>
+
+#include "simupdateservice.h"
+
+namespace vorsim {
+
+SimUpdateServer::SimUpdateServer(SimCatalogue catalogue)
+    : m_service(std::make_unique<SimUpdateService>(std::move(catalogue), m_controls, m_requests)) {}
+
+SimUpdateServer::~SimUpdateServer() { stop(); }
+
+bool SimUpdateServer::start(const std::string& address, int port) {
+    if (m_server) {
+        return false;
+    }
+    m_service->cancelDelays(false);
+    int selected = 0;
+    grpc::ServerBuilder builder;
+    // A port another server holds must be refused, not shared.
+    builder.AddChannelArgument(GRPC_ARG_ALLOW_REUSEPORT, 0);
+    builder.AddListeningPort(address + ":" + std::to_string(port),
+                             grpc::InsecureServerCredentials(), &selected);
+    builder.RegisterService(m_service.get());
+    m_server = builder.BuildAndStart();
+    if (!m_server || selected == 0) {
+        m_server.reset();
+        return false;
+    }
+    m_address = address;
+    m_port = selected;
+    return true;
+}
+
+void SimUpdateServer::stop() {
+    if (!m_server) {
+        return;
+    }
+    m_service->cancelDelays(true);
+    // Bounded: calls still running after the grace period are cancelled.
+    m_server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(2));
+    m_server->Wait();
+    m_server.reset();
+}
+
+std::string SimUpdateServer::target() const { return m_address + ":" + std::to_string(m_port); }
+
+const SimSessions& SimUpdateServer::sessions() const { return m_service->sessions(); }
+
+void SimUpdateServer::setCatalogue(SimCatalogue catalogue) {
+    m_service->setCatalogue(std::move(catalogue));
+}
+
+SimCatalogue SimUpdateServer::catalogue() const { return m_service->catalogue(); }
+
+}  // namespace vorsim

@@ -1,0 +1,115 @@
+// The mode switch: (switch script bytes, direction, card answer) to the signal timeline, the
+// APDU the card received and the switching flag left behind.
+#include <gtest/gtest.h>
+
+#include "controllerfixture.h"
+
+namespace {
+
+struct ConvertRow {
+    const char* name;
+    bool toBootloader;
+    std::optional<std::string> script;
+    CardAnswer answer;
+    std::vector<std::string> timeline;
+    std::vector<std::string> sent;
+    bool slotEmptyAfter;
+};
+
+void PrintTo(const ConvertRow& row, std::ostream* os) { *os << row.name; }
+
+const std::string kOn = ev("changeIsSwitching", true);
+const std::string kOff = ev("changeIsSwitching", false);
+const std::string kSwitching = logLine("Your device is switching..");
+const std::string kFailed = logLine("ConvertDevice error, please try again.");
+const std::string kBusyOff = ev("changeBusy", false);
+const std::vector<std::string> kSuccess = {kOn, kSwitching, logLine("Convert device success!"),
+                                           ev("isOperatorSuccess", true),
+                                           ev("convertDeviceFinishSignal")};
+const std::vector<std::string> kRefused = {kOn,      kSwitching, kOff, ev("userCancelSignal"),
+                                           kBusyOff, kFailed};
+const std::vector<std::string> kFailure = {
+    kOn, kSwitching, kOff, ev("isOperatorSuccess", false), kBusyOff, kFailed};
+const std::string kScript = "80AB\n1234\n";
+
+std::vector<ConvertRow> rows() {
+    return {
+        {"ToBootloaderAccepted", true, kScript, {"9000"}, kSuccess, {"80ab1234"}, true},
+        {"ToBootloaderRefusedByTheUser", true, kScript, {"90a5"}, kRefused, {"80ab1234"}, false},
+        {"ToBootloaderFails", true, kScript, {"6985"}, kFailure, {"80ab1234"}, false},
+        {"ToNormalAcceptsAnySw2", false, kScript, {"90a5"}, kSuccess, {"80ab1234"}, true},
+        {"ToNormalA5IsReportedAsCancel", false, kScript, {"6aa5"}, kRefused, {"80ab1234"}, false},
+        {"DataBeforeTheStatusWord",
+         true,
+         "80ab\r\n12\r\n34",
+         {"01029000"},
+         kSuccess,
+         {"80ab1234"},
+         true},
+        {"ScriptMissing",
+         false,
+         std::nullopt,
+         {"9000"},
+         {kOn, kSwitching, logLine("Fail to convert device, script missing."), kOff,
+          ev("isOperatorSuccess", false), kBusyOff, kFailed},
+         {},
+         false},
+        {"ScriptWithoutApdu",
+         true,
+         "\n\n",
+         {"9000"},
+         {kOn, kSwitching, logLine("Fail to convert device, script missing."), kOff,
+          ev("isOperatorSuccess", false), kBusyOff, kFailed},
+         {},
+         false},
+        {"JoinedTextTooLong",
+         true,
+         std::string(1000, 'a') + "\n" + std::string(1000, 'b') + "\n" + std::string(1000, 'c') +
+             "\n" + std::string(1000, 'd') + "\n" + std::string(102, 'e'),
+         {"9000"},
+         {kOn, kSwitching, logLine("Fail to convert device, script missing."), kOff,
+          ev("isOperatorSuccess", false), kBusyOff, kFailed},
+         {},
+         false},
+        {"TransportFails",
+         true,
+         kScript,
+         {"", true},
+         {kOn, kSwitching, logLine("Fail to conver device, an error occurred in APDU sending."),
+          kOff, ev("isOperatorSuccess", false), kBusyOff, kFailed},
+         {"80ab1234"},
+         false},
+    };
+}
+
+class ConvertTest : public ControllerFixture, public ::testing::WithParamInterface<ConvertRow> {};
+
+TEST_P(ConvertTest, TimelineApduAndFlag) {
+    const ConvertRow& row = GetParam();
+    if (row.script) writeFile(row.toBootloader ? "vm2blScript" : "bl2vmScript", *row.script);
+    card->answerAt(0, row.answer);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(key->ConvertDevice(device(), row.toBootloader), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rec->timeline(), row.timeline);
+    EXPECT_EQ(card->received(), row.sent);
+    EXPECT_EQ(key->isSwitching(), row.slotEmptyAfter) << "the flag stays set only on success";
+    EXPECT_EQ(key->currentDevice() == CVorKey::kEmptySlot, row.slotEmptyAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ConvertTest, ::testing::ValuesIn(rows()),
+                         [](const ::testing::TestParamInfo<ConvertRow>& info) {
+                             return info.param.name;
+                         });
+
+// CONCURRENCY: the launcher returns at once; the switch runs towards bootloader mode by default.
+TEST_F(ControllerFixture, DoDeviceConvertRunsOnAThreadOfItsOwn) {
+    writeFile("vm2blScript", kScript);
+    key->doDeviceConvert();
+    ASSERT_TRUE(rec->waitForEntry(ev("convertDeviceFinishSignal")));
+    key.reset();
+    EXPECT_EQ(rec->timeline(), kSuccess);
+    EXPECT_EQ(card->received(), std::vector<std::string>{"80ab1234"});
+}
+
+}  // namespace
