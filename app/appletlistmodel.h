@@ -18,6 +18,7 @@
 #include "appletinforecord.h"
 #include "appletlistitem.h"
 #include "cvorkey.h"
+#include "flowlock.h"
 #include "imagescriptrecord.h"
 #include "serverresults.h"
 #include "workerthreads.h"
@@ -168,7 +169,7 @@ private:
 
     // One workflow at a time: verification, row building and the applet workflows share the
     // members above. Only worker threads hold it for long.
-    std::timed_mutex m_flowMutex;
+    FlowMutex m_flowMutex;
     // Guards the version texts that the GUI thread reads while a workflow may write them.
     mutable std::mutex m_versionMutex;
     // The transport failure seen by the current verification, if any ("000001").

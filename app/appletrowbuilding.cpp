@@ -80,7 +80,7 @@ void AppletListModel::processDataThread() {
 void AppletListModel::runRowBuilding() {
     m_key.LogToText(QStringLiteral("Collecting data from Quorvix device."));
     emit m_key.changeBusy(true);
-    std::unique_lock<std::timed_mutex> flow(m_flowMutex, std::defer_lock);
+    std::unique_lock<FlowMutex> flow(m_flowMutex, std::defer_lock);
     try {
         lockFlow(flow);
         keyVersionMap.clear();

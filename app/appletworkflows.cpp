@@ -42,7 +42,7 @@ void AppletListModel::deleteScriptThread(QString aid, QString version, QString a
 
 void AppletListModel::installScript(QString aid, QString version, QString appName) {
     qDebug().noquote() << "InstallScript aid:" << aid << "InstallScript version:" << version;
-    std::unique_lock<std::timed_mutex> flow(m_flowMutex, std::defer_lock);
+    std::unique_lock<FlowMutex> flow(m_flowMutex, std::defer_lock);
     try {
         lockFlow(flow);
         runInstall(aid, version, appName);
@@ -71,7 +71,7 @@ void AppletListModel::updateScript(QString aid, QString versionKey, QString vers
                                    QString appName) {
     qDebug().noquote() << "updateScript"
                        << "Begin";
-    std::unique_lock<std::timed_mutex> flow(m_flowMutex, std::defer_lock);
+    std::unique_lock<FlowMutex> flow(m_flowMutex, std::defer_lock);
     try {
         lockFlow(flow);
         runUpdate(aid, versionKey, versionServer, appName);
@@ -109,7 +109,7 @@ void AppletListModel::runUpdate(const QString& aid, const QString& versionKey,
 
 void AppletListModel::deleteScript(QString aid, QString version, QString appName) {
     qDebug().noquote() << "deleteScript aid:" << aid << "deleteScript version:" << version;
-    std::unique_lock<std::timed_mutex> flow(m_flowMutex, std::defer_lock);
+    std::unique_lock<FlowMutex> flow(m_flowMutex, std::defer_lock);
     try {
         lockFlow(flow);
         runDelete(aid, version, appName);

@@ -36,7 +36,7 @@ void AppletListModel::verifyDeviceThread() {
 void AppletListModel::verifyDevice() {
     emit changedIsverifying(true);
     qDebug().noquote() << "verifyDevice ";
-    std::unique_lock<std::timed_mutex> flow(m_flowMutex, std::defer_lock);
+    std::unique_lock<FlowMutex> flow(m_flowMutex, std::defer_lock);
     bool resultSent = false;
     try {
         lockFlow(flow);
@@ -100,7 +100,7 @@ QString AppletListModel::verificationFailureCode() const {
 }
 
 bool AppletListModel::establishSecurePipe(bool isVerify) {
-    std::unique_lock<std::timed_mutex> flow(m_flowMutex, std::defer_lock);
+    std::unique_lock<FlowMutex> flow(m_flowMutex, std::defer_lock);
     try {
         lockFlow(flow);
     } catch (const std::exception& e) {
@@ -160,7 +160,7 @@ void AppletListModel::getImageScriptThread() {
 }
 
 void AppletListModel::getImageScript() {
-    std::unique_lock<std::timed_mutex> flow(m_flowMutex, std::defer_lock);
+    std::unique_lock<FlowMutex> flow(m_flowMutex, std::defer_lock);
     try {
         lockFlow(flow);
         fetchImageScripts();
@@ -298,7 +298,7 @@ bool AppletListModel::isBootLoader() { return m_key.IsBootLoader(); }
 void AppletListModel::checkBluetooth() {
     // Off the GUI thread, behind any running workflow; the signal is the same.
     m_workers.start([this] {
-        std::unique_lock<std::timed_mutex> flow(m_flowMutex, std::defer_lock);
+        std::unique_lock<FlowMutex> flow(m_flowMutex, std::defer_lock);
         bool needed = false;
         try {
             lockFlow(flow);
@@ -339,7 +339,7 @@ QString AppletListModel::getBlueToothVersionForServer() {
         known = !m_serverBlueToothVersion.empty();
     }
     if (!known) {
-        std::unique_lock<std::timed_mutex> flow(m_flowMutex, std::defer_lock);
+        std::unique_lock<FlowMutex> flow(m_flowMutex, std::defer_lock);
         try {
             lockFlow(flow, kGuiFlowWait);
             isBlueToothNeedUpdate();

@@ -145,7 +145,8 @@ TEST_P(WatchFaultTest, EndsWatchingWithItsLine) {
     plug();
     vorsim::Bus::instance().setUsbFaults(GetParam().faults);
     testing::internal::CaptureStdout();
-    key->monitorThread();
+    // On the test thread, so the failed start has certainly run when it returns.
+    EXPECT_EQ(key->monitor(), 1);
     std::vector<std::string> timeline = finalTimeline();
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error creating a hotplug callback\n");
     EXPECT_TRUE(timeline.empty());

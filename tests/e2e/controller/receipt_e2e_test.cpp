@@ -29,7 +29,9 @@ TEST_P(ReceiptE2ETest, ServerVerdict) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(pipe.serial, "VORIO00000000001");
     EXPECT_EQ(pipe.verifyCode == kServerCodeSuccess, GetParam().accepted) << pipe.verifyCode;
-    if (GetParam().accepted) EXPECT_EQ(pipe.receipt.size(), 32u);
+    if (GetParam().accepted) {
+        EXPECT_EQ(pipe.receipt.size(), 32u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

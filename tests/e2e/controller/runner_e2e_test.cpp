@@ -1,6 +1,5 @@
 // The runners drive the simulated token through the real library and transport with the
-// scripts the simulated update server writes, re-enumeration included. CONCURRENCY: the watch
-// thread sees the token leave and return while runners work on other threads.
+// scripts the simulated update server writes, re-enumeration included.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -213,11 +213,15 @@ protected:
         ASSERT_TRUE(waitForEvent("verifying:false")) << dump(m_timeline.events());
     }
 
+    // A successful row building: its end on the worker and the rows swapped in.
     void buildRows() {
-        const size_t before = m_timeline.count("busy:false");
+        const size_t busyBefore = m_timeline.count("busy:false");
+        const size_t changedBefore = m_timeline.count("dataChanged");
         m_model->processDataThread();
-        ASSERT_TRUE(waitFor([&] { return m_timeline.count("busy:false") > before; }))
-            << dump(m_timeline.events());
+        ASSERT_TRUE(waitFor([&] {
+            return m_timeline.count("busy:false") > busyBefore &&
+                   m_timeline.count("dataChanged") >= changedBefore + 2;
+        })) << dump(m_timeline.events());
     }
 
     void startVerifiedWithRows() {
@@ -305,9 +309,12 @@ TEST_F(ModelRoad, GenuineTokenIsVerifiedAndItsAppletsListedBesideTheServers) {
 
     m_timeline.clear();
     buildRows();
+    // The worker's signals as they are emitted; the rows reach the GUI thread after it logged.
     EXPECT_TRUE(m_timeline.inOrder({"log:Collecting data from Quorvix device.",
-                                    "log:Data collection completed.", "dataChanged", "dataChanged",
-                                    "busy:false", "tip"}))
+                                    "log:Data collection completed.", "busy:false", "tip"}))
+        << dump(m_timeline.events());
+    EXPECT_TRUE(
+        m_timeline.inOrder({"log:Data collection completed.", "dataChanged", "dataChanged"}))
         << dump(m_timeline.events());
 
     // Ascending AID order; the applet offered without versions and not held has no row.
@@ -364,7 +371,7 @@ TEST_P(AppletOperation, ChangesTheTokenAndTheRefreshedRows) {
 
     m_timeline.clear();
     buildRows();
-    ASSERT_TRUE(m_timeline.inOrder({"dataChanged", "busy:false"})) << dump(m_timeline.events());
+    EXPECT_EQ(m_timeline.count("dataChanged"), 2u) << dump(m_timeline.events());
     const QVariantMap row = rowOf(c.aid);
     EXPECT_EQ(row.value("keyNewVersion").toString().toStdString(), c.keyVersionAfter);
     EXPECT_EQ(row.value("status").toString().toStdString(), c.statusAfter);
