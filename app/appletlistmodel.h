@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +21,7 @@
 #include "cvorkey.h"
 #include "flowlock.h"
 #include "imagescriptrecord.h"
+#include "scripttypes.h"
 #include "serverresults.h"
 #include "workerthreads.h"
 
@@ -127,6 +129,12 @@ private:
     // The image request; returns quietly when its pipe fails and throws when the server
     // refuses the request.
     void fetchImageScripts();
+    // Runs an applet workflow under the workflow mutex; a failure is logged under `name` and
+    // ends the busy state.
+    void runAppletFlow(const char* name, const std::function<void()>& body);
+    // Fetches one script of the applet's version into m_serverScriptInfo; throws when the
+    // server sends none.
+    void fetchAppletScript(const QString& aid, const QString& version, ScriptTypeEnum type);
     void runInstall(const QString& aid, const QString& version, const QString& appName);
     void runUpdate(const QString& aid, const QString& versionKey, const QString& versionServer,
                    const QString& appName);
@@ -135,6 +143,8 @@ private:
     // their own code so the user is told of the network, not of a counterfeit device.
     void noteServerFailure(const std::string& code);
     QString verificationFailureCode() const;
+    // Sets one of the version texts guarded by m_versionMutex.
+    void storeVersionText(std::string& field, std::string text);
     void logFailure(const char* operation);
 
     std::atomic<bool> m_isVerifySuccess{false};

@@ -40,30 +40,42 @@ void AppletListModel::deleteScriptThread(QString aid, QString version, QString a
     m_workers.start([this, aid, version, appName] { deleteScript(aid, version, appName); });
 }
 
-void AppletListModel::installScript(QString aid, QString version, QString appName) {
-    qDebug().noquote() << "InstallScript aid:" << aid << "InstallScript version:" << version;
+void AppletListModel::runAppletFlow(const char* name, const std::function<void()>& body) {
     std::unique_lock<FlowMutex> flow(m_flowMutex, std::defer_lock);
     try {
         lockFlow(flow);
-        runInstall(aid, version, appName);
+        body();
     } catch (const std::exception& e) {
-        qDebug().noquote() << "installScript:" << e.what();
-        logFailure("installScript");
+        qDebug().noquote() << QString::fromLatin1(name) + QLatin1Char(':') << e.what();
+        logFailure(name);
         emit m_key.changeBusy(false);
         emit m_key.changeProgress(-1.0f);
     }
 }
 
+void AppletListModel::fetchAppletScript(const QString& aid, const QString& version,
+                                        ScriptTypeEnum type) {
+    m_serverScriptInfo =
+        m_grpcClient->getScriptInfo(m_serverServerCertInfo.sessionID, m_keySN, aid.toStdString(),
+                                    version.toStdString(), key_recipt, type, false);
+    const bool install = type == SCRIPT_INSTALL;
+    const std::string& script =
+        install ? m_serverScriptInfo.installScript : m_serverScriptInfo.deleteScript;
+    if (m_serverScriptInfo.code != kServerCodeSuccess || script.empty()) {
+        m_key.LogToText(install ? kInstallScriptMissing : kUninstallScriptMissing);
+        fail(install ? "install script missing" : "delete script missing");
+    }
+}
+
+void AppletListModel::installScript(QString aid, QString version, QString appName) {
+    qDebug().noquote() << "InstallScript aid:" << aid << "InstallScript version:" << version;
+    runAppletFlow("installScript", [&] { runInstall(aid, version, appName); });
+}
+
 void AppletListModel::runInstall(const QString& aid, const QString& version,
                                  const QString& appName) {
     if (!openPipe(false)) fail("pipe failed");
-    m_serverScriptInfo =
-        m_grpcClient->getScriptInfo(m_serverServerCertInfo.sessionID, m_keySN, aid.toStdString(),
-                                    version.toStdString(), key_recipt, SCRIPT_INSTALL, false);
-    if (m_serverScriptInfo.code != kServerCodeSuccess || m_serverScriptInfo.installScript.empty()) {
-        m_key.LogToText(kInstallScriptMissing);
-        fail("install script missing");
-    }
+    fetchAppletScript(aid, version, SCRIPT_INSTALL);
     m_key.InstallScript(m_key.currentDevice(), DisplayKeyInfo{appName, version});
 }
 
@@ -71,18 +83,11 @@ void AppletListModel::updateScript(QString aid, QString versionKey, QString vers
                                    QString appName) {
     qDebug().noquote() << "updateScript"
                        << "Begin";
-    std::unique_lock<FlowMutex> flow(m_flowMutex, std::defer_lock);
-    try {
-        lockFlow(flow);
+    runAppletFlow("updateScript", [&] {
         runUpdate(aid, versionKey, versionServer, appName);
         qDebug().noquote() << "updateScript"
                            << "End";
-    } catch (const std::exception& e) {
-        qDebug().noquote() << "updateScript:" << e.what();
-        logFailure("updateScript");
-        emit m_key.changeBusy(false);
-        emit m_key.changeProgress(-1.0f);
-    }
+    });
 }
 
 void AppletListModel::runUpdate(const QString& aid, const QString& versionKey,
@@ -90,46 +95,19 @@ void AppletListModel::runUpdate(const QString& aid, const QString& versionKey,
     if (!openPipe(false)) fail("pipe failed");
     // The server must hold a delete script for the installed version; only the install script
     // of the offered version is sent.
-    m_serverScriptInfo =
-        m_grpcClient->getScriptInfo(m_serverServerCertInfo.sessionID, m_keySN, aid.toStdString(),
-                                    versionKey.toStdString(), key_recipt, SCRIPT_UNINSTALL, false);
-    if (m_serverScriptInfo.code != kServerCodeSuccess || m_serverScriptInfo.deleteScript.empty()) {
-        m_key.LogToText(kUninstallScriptMissing);
-        fail("delete script missing");
-    }
-    m_serverScriptInfo =
-        m_grpcClient->getScriptInfo(m_serverServerCertInfo.sessionID, m_keySN, aid.toStdString(),
-                                    versionServer.toStdString(), key_recipt, SCRIPT_INSTALL, false);
-    if (m_serverScriptInfo.code != kServerCodeSuccess || m_serverScriptInfo.installScript.empty()) {
-        m_key.LogToText(kInstallScriptMissing);
-        fail("install script missing");
-    }
+    fetchAppletScript(aid, versionKey, SCRIPT_UNINSTALL);
+    fetchAppletScript(aid, versionServer, SCRIPT_INSTALL);
     m_key.UpdateScriptThread(m_key.currentDevice(), DisplayKeyInfo{appName, versionServer});
 }
 
 void AppletListModel::deleteScript(QString aid, QString version, QString appName) {
     qDebug().noquote() << "deleteScript aid:" << aid << "deleteScript version:" << version;
-    std::unique_lock<FlowMutex> flow(m_flowMutex, std::defer_lock);
-    try {
-        lockFlow(flow);
-        runDelete(aid, version, appName);
-    } catch (const std::exception& e) {
-        qDebug().noquote() << "deleteScript:" << e.what();
-        logFailure("deleteScript");
-        emit m_key.changeBusy(false);
-        emit m_key.changeProgress(-1.0f);
-    }
+    runAppletFlow("deleteScript", [&] { runDelete(aid, version, appName); });
 }
 
 void AppletListModel::runDelete(const QString& aid, const QString& version,
                                 const QString& appName) {
     if (!openPipe(false)) fail("pipe failed");
-    m_serverScriptInfo =
-        m_grpcClient->getScriptInfo(m_serverServerCertInfo.sessionID, m_keySN, aid.toStdString(),
-                                    version.toStdString(), key_recipt, SCRIPT_UNINSTALL, false);
-    if (m_serverScriptInfo.code != kServerCodeSuccess || m_serverScriptInfo.deleteScript.empty()) {
-        m_key.LogToText(kUninstallScriptMissing);
-        fail("delete script missing");
-    }
+    fetchAppletScript(aid, version, SCRIPT_UNINSTALL);
     m_key.DeleteScriptThread(m_key.currentDevice(), DisplayKeyInfo{appName, version});
 }

@@ -139,17 +139,8 @@ bool CVorKey::isSwitching() const {
 }
 
 void CVorKey::isSuspend(const bool& isSwitching) {
-    emit changeIsSwitching(isSwitching);
-    if (isSwitching) {
-        std::lock_guard<std::mutex> lock(m_stateMutex);
-        m_isSwitching = true;
-    } else {
-        {
-            std::lock_guard<std::mutex> lock(m_stateMutex);
-            m_isSwitching = false;
-        }
-        reevaluatePresence();
-    }
+    setSwitching(isSwitching);
+    if (!isSwitching) reevaluatePresence();
 }
 
 void CVorKey::setSwitching(bool isSwitching) {
@@ -159,15 +150,7 @@ void CVorKey::setSwitching(bool isSwitching) {
 }
 
 void CVorKey::clearSwitching() {
-    bool wasSet;
-    {
-        std::lock_guard<std::mutex> lock(m_stateMutex);
-        wasSet = m_isSwitching;
-    }
-    if (!wasSet) return;
-    emit changeIsSwitching(false);
-    std::lock_guard<std::mutex> lock(m_stateMutex);
-    m_isSwitching = false;
+    if (isSwitching()) setSwitching(false);
 }
 
 void CVorKey::reevaluatePresence() {

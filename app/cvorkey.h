@@ -143,13 +143,36 @@ private:
     // A raw query: exchange and status test; false (with the query's log lines) on failure.
     bool query(VOR_UINT16 deviceID, const char* name, const std::string& apdu, std::string& answer);
     bool selectFirst(VOR_UINT16 deviceID);
+    // Under the device lock, the optional SELECT and then the query on the current device; the
+    // answer, or an exception on any failure.
+    std::string lockedQuery(const char* name, const std::string& apdu, bool withSelect);
+    // Under the device lock, fn for each applet whose version could be read; false (logged) when
+    // the applets could not be listed.
+    bool forEachAppletVersion(
+        VOR_UINT16 id, const std::function<void(const std::string& aid, const char* version)>& fn);
     std::string queryWithoutStatus(const char* name, const std::string& apdu);
     std::string queryVersion(const char* name, const char* logLine, const std::string& apdu,
                              bool selectFirst);
     // Reads a switch script whole, its lines joined; false when missing, unreadable or too long.
     bool readSwitchScript(const std::string& fileName, std::string& apdu);
+    // A script file's lines; throws (after the empty log line) when none carries an APDU.
+    std::vector<std::string> loadScript(const char* fileName, const char* emptyLog);
+    // Sends an applet script: every answer but the first judged, progress over span.
+    void runAppletScript(const VOR_UINT16& deviceID, const std::vector<std::string>& lines,
+                         const DisplayKeyInfo& info, double span, const char* name);
+    // Developer log lines of a system script run.
+    struct SystemScriptLog {
+        const char* error;
+        const char* apdu;
+        const char* code;
+    };
+    // Sends a system script, every answer judged; onLine reports each line taken.
     void runSystemScript(const VOR_UINT16& deviceID, const std::vector<std::string>& lines,
-                         const char* errorLine, const char* apduLine, const char* codeLine);
+                         const SystemScriptLog& log,
+                         const std::function<void(bool first, float progress)>& onLine);
+    // The firmware script run shared by the firmware and bootloader updates, and its failure.
+    void runFirmwareScript(const VOR_UINT16& deviceID, const SystemScriptLog& log);
+    void firmwareScriptFailed(const char* logLine);
     // Lists the present devices into the table; false when slot 0 stayed empty.
     bool listInto(std::array<VOR_UINT16, kDeviceSlots>& table);
 
@@ -159,6 +182,8 @@ private:
     // Reports a departure that was ignored while switching, once the flag is clear.
     void reevaluatePresence();
 
+    // Starts the one device-watch thread running body; false when watching already started.
+    bool startWatch(std::function<void()> body);
     // Runs fn on a detached thread that the destructor waits for (bounded).
     void startWorker(std::function<void()> fn);
     bool stopping() const;

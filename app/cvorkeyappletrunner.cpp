@@ -11,45 +11,54 @@
 namespace {
 const char kInstallScriptFile[] = "installScript";
 const char kDeleteScriptFile[] = "deleteScript";
+const char kInstallEmptyLog[] = "installScript List Empty!";
 }  // namespace
+
+std::vector<std::string> CVorKey::loadScript(const char* fileName, const char* emptyLog) {
+    std::vector<std::string> lines = GetScriptFromFile(fileName);
+    if (!hasScriptLine(lines)) {
+        qDebug() << emptyLog;
+        throw std::runtime_error("no script line");
+    }
+    return lines;
+}
+
+void CVorKey::runAppletScript(const VOR_UINT16& deviceID, const std::vector<std::string>& lines,
+                              const DisplayKeyInfo& info, double span, const char* name) {
+    const float step = static_cast<float>(span / lines.size());
+    float progress = 0.0f;
+    bool firstSent = true;
+    DeviceLock lock(deviceID);
+    for (const std::string& line : lines) {
+        if (line.empty()) continue;
+        std::string answer;
+        if (exchange(deviceID, line, answer) != VOR_RV_OK) {
+            LogToText(m_errorTexts.value("Error51") + info.appName + m_errorTexts.value("Error52"));
+            emit changeBusy(false);
+            throw std::runtime_error("send failed");
+        }
+        // The answer to the first line sent is not judged.
+        if (!firstSent && !isApduSuccess(answer)) {
+            qDebug() << name << " has error:" << line.c_str();
+            LogToText(info.appName + m_errorTexts.value("Error6"));
+            throw std::runtime_error("refused");
+        }
+        firstSent = false;
+        progress = progress + step;
+        emit changeProgress(progress);
+        qDebug() << "Install Script Apdu:" << line.c_str();
+        qDebug() << "Install Script code:" << answer.c_str();
+    }
+}
 
 int CVorKey::InstallScript(const VOR_UINT16& deviceID, const DisplayKeyInfo& info) {
     qDebug() << "InstallScript"
              << "Begin";
     LogToText(info.appName + m_errorTexts.value("Error4"));
     try {
-        std::vector<std::string> lines = GetScriptFromFile(kInstallScriptFile);
-        if (!hasScriptLine(lines)) {
-            qDebug() << "installScript List Empty!";
-            throw std::runtime_error("no script line");
-        }
+        std::vector<std::string> lines = loadScript(kInstallScriptFile, kInstallEmptyLog);
         emit changeProgress(0.0f);
-        const float step = static_cast<float>(0.97 / lines.size());
-        float progress = 0.0f;
-        bool firstSent = true;
-        DeviceLock lock(deviceID);
-        for (const std::string& line : lines) {
-            if (line.empty()) continue;
-            std::string answer;
-            if (exchange(deviceID, line, answer) != VOR_RV_OK) {
-                LogToText(m_errorTexts.value("Error51") + info.appName +
-                          m_errorTexts.value("Error52"));
-                emit changeBusy(false);
-                throw std::runtime_error("send failed");
-            }
-            // The answer to the first line sent is not judged.
-            if (!firstSent && !isApduSuccess(answer)) {
-                qDebug() << "InstallScript"
-                         << " has error:" << line.c_str();
-                LogToText(info.appName + m_errorTexts.value("Error6"));
-                throw std::runtime_error("refused");
-            }
-            firstSent = false;
-            progress = progress + step;
-            emit changeProgress(progress);
-            qDebug() << "Install Script Apdu:" << line.c_str();
-            qDebug() << "Install Script code:" << answer.c_str();
-        }
+        runAppletScript(deviceID, lines, info, 0.97, "InstallScript");
         LogToText(info.appName + m_errorTexts.value("Error7") + info.version);
         emit changeProgress(1.0f);
         qDebug() << "InstallScript"
@@ -67,38 +76,9 @@ int CVorKey::UpdateScript(const VOR_UINT16& deviceID, const DisplayKeyInfo& info
              << "Begin";
     LogToText(info.appName + m_errorTexts.value("Error4"));
     try {
-        std::vector<std::string> lines = GetScriptFromFile(kInstallScriptFile);
-        if (!hasScriptLine(lines)) {
-            qDebug() << "installScript List Empty!";
-            throw std::runtime_error("no script line");
-        }
+        std::vector<std::string> lines = loadScript(kInstallScriptFile, kInstallEmptyLog);
         emit changeProgress(0.0f);
-        const float step = static_cast<float>(0.9 / lines.size());
-        float progress = 0.0f;
-        bool firstSent = true;
-        DeviceLock lock(deviceID);
-        for (const std::string& line : lines) {
-            if (line.empty()) continue;
-            std::string answer;
-            if (exchange(deviceID, line, answer) != VOR_RV_OK) {
-                LogToText(m_errorTexts.value("Error51") + info.appName +
-                          m_errorTexts.value("Error52"));
-                emit changeBusy(false);
-                throw std::runtime_error("send failed");
-            }
-            // Judged as the install runner judges: every answer but the first one's.
-            if (!firstSent && !isApduSuccess(answer)) {
-                qDebug() << "UpdateScript"
-                         << " has error:" << line.c_str();
-                LogToText(info.appName + m_errorTexts.value("Error6"));
-                throw std::runtime_error("refused");
-            }
-            firstSent = false;
-            progress = progress + step;
-            emit changeProgress(progress);
-            qDebug() << "Install Script Apdu:" << line.c_str();
-            qDebug() << "Install Script code:" << answer.c_str();
-        }
+        runAppletScript(deviceID, lines, info, 0.9, "UpdateScript");
         emit changeProgress(1.0f);
         LogToText(info.appName + m_errorTexts.value("Error7") + info.version);
         emit changeBusy(false);

@@ -89,6 +89,15 @@ bool CVorKey::selectFirst(VOR_UINT16 deviceID) {
     return false;
 }
 
+std::string CVorKey::lockedQuery(const char* name, const std::string& apdu, bool withSelect) {
+    VOR_UINT16 id = currentDevice();
+    std::string answer;
+    DeviceLock lock(id);
+    if (withSelect && !selectFirst(id)) throw std::runtime_error("select failed");
+    if (!query(id, name, apdu, answer)) throw std::runtime_error("query failed");
+    return answer;
+}
+
 bool CVorKey::isSelectBootlooaderAppSuccess() {
     qDebug() << "isSelectBootlooaderAppSuccess"
              << "Begin";
@@ -144,14 +153,7 @@ std::string CVorKey::GetBootLoaderSN() {
              << "Begin";
     std::string sn;
     try {
-        VOR_UINT16 id = currentDevice();
-        std::string answer;
-        {
-            DeviceLock lock(id);
-            if (!selectFirst(id)) throw std::runtime_error("select failed");
-            if (!query(id, "GetBootLoaderSN", kCertApdu, answer))
-                throw std::runtime_error("cert failed");
-        }
+        std::string answer = lockedQuery("GetBootLoaderSN", kCertApdu, true);
         qDebug() << "getBLCertApdu response_code:" << answer.c_str();
         size_t at = answer.find("9310");
         if (at == std::string::npos) {
@@ -174,13 +176,7 @@ std::string CVorKey::queryWithoutStatus(const char* name, const std::string& apd
     qDebug() << name << "Begin";
     std::string result;
     try {
-        VOR_UINT16 id = currentDevice();
-        std::string answer;
-        {
-            DeviceLock lock(id);
-            if (!selectFirst(id)) throw std::runtime_error("select failed");
-            if (!query(id, name, apdu, answer)) throw std::runtime_error("query failed");
-        }
+        std::string answer = lockedQuery(name, apdu, true);
         if (answer.size() >= 4 && answer.compare(answer.size() - 4, 4, "9000") == 0)
             result = answer.substr(0, answer.size() - 4);
         qDebug() << "BootLoaderCertString:" << result.c_str();
@@ -205,13 +201,7 @@ std::string CVorKey::queryVersion(const char* name, const char* logLine, const s
     qDebug() << name << "Begin";
     std::string result;
     try {
-        VOR_UINT16 id = currentDevice();
-        std::string answer;
-        {
-            DeviceLock lock(id);
-            if (withSelect && !selectFirst(id)) throw std::runtime_error("select failed");
-            if (!query(id, name, apdu, answer)) throw std::runtime_error("query failed");
-        }
+        std::string answer = lockedQuery(name, apdu, withSelect);
         qDebug() << logLine << answer.c_str();
         if (answer.size() < 8) throw std::runtime_error("short version answer");
         result = answer.substr(0, 4);
@@ -292,25 +282,34 @@ std::string CVorKey::GetDeviceCert() {
     }
 }
 
+bool CVorKey::forEachAppletVersion(
+    VOR_UINT16 id, const std::function<void(const std::string& aid, const char* version)>& fn) {
+    DeviceLock lock(id);
+    ResultText list;
+    if (VOR_EnumApplets(id, &list.text) != VOR_RV_OK || list.text == nullptr) {
+        qDebug() << "VOR_EnumApplets error";
+        return false;
+    }
+    for (const std::string& aid : split(list.text, ' ', true)) {
+        ResultText version;
+        if (VOR_GetAppletVersion(id, aid.c_str(), &version.text) != VOR_RV_OK ||
+            version.text == nullptr)
+            continue;
+        fn(aid, version.text);
+    }
+    return true;
+}
+
 AppletVersionMap CVorKey::GetAppletVersionMap() {
     AppletVersionMap versions;
     try {
-        VOR_UINT16 id = connectedID();
-        DeviceLock lock(id);
-        ResultText list;
-        if (VOR_EnumApplets(id, &list.text) != VOR_RV_OK || list.text == nullptr) {
-            qDebug() << "VOR_EnumApplets error";
-            throw std::runtime_error("enum applets failed");
-        }
-        for (const std::string& aid : split(list.text, ' ', true)) {
-            ResultText version;
-            if (VOR_GetAppletVersion(id, aid.c_str(), &version.text) != VOR_RV_OK ||
-                version.text == nullptr)
-                continue;
-            versions[aid] = version.text;
-            qDebug() << "appid: " << aid.c_str() << "\t"
-                     << "version : " << version.text;
-        }
+        bool listed = forEachAppletVersion(
+            connectedID(), [&versions](const std::string& aid, const char* version) {
+                versions[aid] = version;
+                qDebug() << "appid: " << aid.c_str() << "\t"
+                         << "version : " << version;
+            });
+        if (!listed) throw std::runtime_error("enum applets failed");
     } catch (...) {
         qDebug() << "GetAppletVersionMap"
                  << "catch err";
@@ -323,21 +322,11 @@ AppletVersionMap CVorKey::GetAppletVersionMap() {
 std::vector<std::string> CVorKey::GetAppletVersion() {
     std::vector<std::string> versions;
     try {
-        VOR_UINT16 id = connectedID();
-        DeviceLock lock(id);
-        ResultText list;
-        if (VOR_EnumApplets(id, &list.text) != VOR_RV_OK || list.text == nullptr) {
-            qDebug() << "VOR_EnumApplets error";
-            return versions;
-        }
-        for (const std::string& aid : split(list.text, ' ', true)) {
-            ResultText version;
-            if (VOR_GetAppletVersion(id, aid.c_str(), &version.text) != VOR_RV_OK ||
-                version.text == nullptr)
-                continue;
-            versions.push_back(version.text);
-            std::cout << aid << " version : " << version.text << std::endl;
-        }
+        forEachAppletVersion(connectedID(),
+                             [&versions](const std::string& aid, const char* version) {
+                                 versions.push_back(version);
+                                 std::cout << aid << " version : " << version << std::endl;
+                             });
     } catch (...) {
         LogToText("GetAppletVersion" + m_errorTexts.value("Error"));
         versions.clear();

@@ -15,67 +15,68 @@ constexpr double kSwitchingThreshold = 0.96;
 }  // namespace
 
 void CVorKey::runSystemScript(const VOR_UINT16& deviceID, const std::vector<std::string>& lines,
-                              const char* errorLine, const char* apduLine, const char* codeLine) {
+                              const SystemScriptLog& log,
+                              const std::function<void(bool first, float progress)>& onLine) {
     const float step = static_cast<float>(0.99 / lines.size());
     float progress = 0.0f;
+    bool first = true;
     DeviceLock lock(deviceID);
     for (const std::string& line : lines) {
         if (line.empty()) continue;
         std::string answer;
         if (exchange(deviceID, line, answer) != VOR_RV_OK) throw std::runtime_error("send failed");
         if (!isApduSuccess(answer)) {
-            qDebug() << errorLine << line.c_str();
+            qDebug() << log.error << line.c_str();
             throw std::runtime_error("refused");
         }
         progress = progress + step;
+        onLine(first, progress);
+        first = false;
+        qDebug() << log.apdu << line.c_str();
+        qDebug() << log.code << answer.c_str();
+    }
+}
+
+void CVorKey::runFirmwareScript(const VOR_UINT16& deviceID, const SystemScriptLog& log) {
+    std::vector<std::string> lines = loadScript(kCosScriptFile, "CosScript List Empty!");
+    emit changeCosUpdateProgress(0.0f);
+    runSystemScript(deviceID, lines, log, [this](bool, float progress) {
         if (static_cast<double>(progress) >= kSwitchingThreshold) setSwitching(true);
         emit changeCosUpdateProgress(progress);
-        qDebug() << apduLine << line.c_str();
-        qDebug() << codeLine << answer.c_str();
-    }
+    });
+}
+
+void CVorKey::firmwareScriptFailed(const char* logLine) {
+    emit isOperatorSuccess(false);
+    emit cosUpdateFailedSignal();
+    qDebug() << logLine;
+    clearSwitching();
+    reevaluatePresence();
 }
 
 int CVorKey::CosUpdateScript(const VOR_UINT16& deviceID) {
     try {
-        std::vector<std::string> lines = GetScriptFromFile(kCosScriptFile);
-        if (!hasScriptLine(lines)) {
-            qDebug() << "CosScript List Empty!";
-            throw std::runtime_error("no script line");
-        }
-        emit changeCosUpdateProgress(0.0f);
-        runSystemScript(deviceID, lines, "CosUpdateScript has error:", "Cos Update Script Apdu:",
-                        "Cos Update Script code:");
+        runFirmwareScript(
+            deviceID,
+            {"CosUpdateScript has error:", "Cos Update Script Apdu:", "Cos Update Script code:"});
         disConnect();
         emit isOperatorSuccess(true);
         emit changeCosUpdateProgress(1.0f);
         emit cosUpdateSuccessSignal();
     } catch (...) {
-        emit isOperatorSuccess(false);
-        emit cosUpdateFailedSignal();
-        qDebug() << "Cos Update Failed!";
-        clearSwitching();
-        reevaluatePresence();
+        firmwareScriptFailed("Cos Update Failed!");
     }
     return 0;
 }
 
 int CVorKey::BootloaderUpdateScript(const VOR_UINT16& deviceID) {
     try {
-        std::vector<std::string> lines = GetScriptFromFile(kCosScriptFile);
-        if (!hasScriptLine(lines)) {
-            qDebug() << "CosScript List Empty!";
-            throw std::runtime_error("no script line");
-        }
-        emit changeCosUpdateProgress(0.0f);
-        runSystemScript(deviceID, lines, "BootloaderUpdateScript has error:",
-                        "bootloader Update Script Apdu:", "bootloader Update Script code:");
+        runFirmwareScript(deviceID,
+                          {"BootloaderUpdateScript has error:", "bootloader Update Script Apdu:",
+                           "bootloader Update Script code:"});
         return 0;
     } catch (...) {
-        emit isOperatorSuccess(false);
-        emit cosUpdateFailedSignal();
-        qDebug() << "bootloader Update Failed!";
-        clearSwitching();
-        reevaluatePresence();
+        firmwareScriptFailed("bootloader Update Failed!");
         return 1;
     }
 }
@@ -83,35 +84,19 @@ int CVorKey::BootloaderUpdateScript(const VOR_UINT16& deviceID) {
 int CVorKey::ToothUpdateScript(const VOR_UINT16& deviceID,
                                const std::vector<std::string>& imgScriptList) {
     try {
-        std::vector<std::string> lines = GetScriptFromFile(kToothScriptFile);
-        if (!hasScriptLine(lines)) {
-            qDebug() << "ToothScript List Empty!";
-            throw std::runtime_error("no script line");
-        }
+        std::vector<std::string> lines = loadScript(kToothScriptFile, "ToothScript List Empty!");
         emit changeBlueToothUpdateProgress(0.0f);
-        const float step = static_cast<float>(0.99 / lines.size());
-        float progress = 0.0f;
-        bool first = true;
-        DeviceLock lock(deviceID);
-        for (const std::string& line : lines) {
-            if (line.empty()) continue;
-            std::string answer;
-            if (exchange(deviceID, line, answer) != VOR_RV_OK)
-                throw std::runtime_error("send failed");
-            if (!isApduSuccess(answer)) {
-                qDebug() << "ToothUpdateScript has error:" << line.c_str();
-                throw std::runtime_error("refused");
-            }
-            if (first) {
-                emit okIsClick();
-                ExcuteImageScriptThread(imgScriptList);
-                first = false;
-            }
-            progress = progress + step;
-            emit changeBlueToothUpdateProgress(progress);
-            qDebug() << "Blue Tooth Update Script Apdu:" << line.c_str();
-            qDebug() << "Blue Tooth Update Script code:" << answer.c_str();
-        }
+        runSystemScript(deviceID, lines,
+                        {"ToothUpdateScript has error:", "Blue Tooth Update Script Apdu:",
+                         "Blue Tooth Update Script code:"},
+                        [this, &imgScriptList](bool first, float progress) {
+                            // The images follow once the device has taken the first line.
+                            if (first) {
+                                emit okIsClick();
+                                ExcuteImageScriptThread(imgScriptList);
+                            }
+                            emit changeBlueToothUpdateProgress(progress);
+                        });
         emit isOperatorSuccess(true);
         emit changeBlueToothUpdateProgress(1.0f);
     } catch (...) {

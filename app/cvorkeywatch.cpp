@@ -17,23 +17,26 @@ constexpr int kPollIntervalMs = 1000;
 bool isAcceptedProduct(int productId) { return (productId | 0x0002) == 0x0893; }
 }  // namespace
 
+bool CVorKey::startWatch(std::function<void()> body) {
+    std::lock_guard<std::mutex> lock(m_stopMutex);
+    if (m_watchThread.joinable() || m_stopping) {
+        qDebug() << "device watching already started";
+        return false;
+    }
+    m_watchEnded = false;
+    m_watchThread = std::thread([this, body] {
+        body();
+        std::lock_guard<std::mutex> lock(m_stopMutex);
+        m_watchEnded = true;
+        m_stopCv.notify_all();
+    });
+    return true;
+}
+
 void CVorKey::monitorThread() {
     qDebug() << "monitorThread"
              << "Begin";
-    {
-        std::lock_guard<std::mutex> lock(m_stopMutex);
-        if (m_watchThread.joinable() || m_stopping) {
-            qDebug() << "device watching already started";
-            return;
-        }
-        m_watchEnded = false;
-        m_watchThread = std::thread([this] {
-            monitor();
-            std::lock_guard<std::mutex> lock(m_stopMutex);
-            m_watchEnded = true;
-            m_stopCv.notify_all();
-        });
-    }
+    if (!startWatch([this] { monitor(); })) return;
     qDebug() << "monitorThread"
              << "End";
 }
@@ -148,20 +151,7 @@ int LIBUSB_CALL CVorKey::hotplug_callback(libusb_context*, libusb_device* device
 void CVorKey::isKeyInsertThread() {
     qDebug() << "isKeyInsertThread"
              << "Begin";
-    {
-        std::lock_guard<std::mutex> lock(m_stopMutex);
-        if (m_watchThread.joinable() || m_stopping) {
-            qDebug() << "device watching already started";
-            return;
-        }
-        m_watchEnded = false;
-        m_watchThread = std::thread([this] {
-            IsKeyInsert();
-            std::lock_guard<std::mutex> lock(m_stopMutex);
-            m_watchEnded = true;
-            m_stopCv.notify_all();
-        });
-    }
+    if (!startWatch([this] { IsKeyInsert(); })) return;
     qDebug() << "isKeyInsertThread"
              << "End";
 }

@@ -180,6 +180,11 @@ void AppletListModel::fetchImageScripts() {
     }
 }
 
+void AppletListModel::storeVersionText(std::string& field, std::string text) {
+    std::lock_guard<std::mutex> lock(m_versionMutex);
+    field = std::move(text);
+}
+
 bool AppletListModel::isCosNeedUpdate() {
     try {
         const NewestVersionResult offered =
@@ -194,16 +199,10 @@ bool AppletListModel::isCosNeedUpdate() {
         }
         qDebug().noquote() << "m_server versionNo :" << QString::fromStdString(offered.versionNo)
                            << "m_server descp :" << QString::fromStdString(offered.descp);
-        {
-            std::lock_guard<std::mutex> lock(m_versionMutex);
-            m_keyCosVersion.clear();
-        }
+        storeVersionText(m_keyCosVersion, std::string());
         if (m_isVmstatus) fail("bootloader mode");
         const std::string keyVersion = m_key.getCosversion();
-        {
-            std::lock_guard<std::mutex> lock(m_versionMutex);
-            m_keyCosVersion = keyVersion;
-        }
+        storeVersionText(m_keyCosVersion, keyVersion);
         if (keyVersion.empty()) {
             qDebug().noquote() << "Key Cos Version empty.";
             fail("no firmware version from the device");
@@ -214,10 +213,7 @@ bool AppletListModel::isCosNeedUpdate() {
         const long k = leadingNumber(keyVersion);
         m_keyCosVersionNumber = static_cast<int32_t>(k);
         const bool older = k < s;
-        {
-            std::lock_guard<std::mutex> lock(m_versionMutex);
-            m_serverCosVersion = older ? server : std::string();
-        }
+        storeVersionText(m_serverCosVersion, older ? server : std::string());
         if (older) m_isUpdateOffered = true;
         return older;
     } catch (const std::exception&) {
@@ -232,16 +228,10 @@ bool AppletListModel::isCosNeedUpdate() {
 
 bool AppletListModel::isBlueToothNeedUpdate() {
     try {
-        {
-            std::lock_guard<std::mutex> lock(m_versionMutex);
-            m_keyBlueToothVersion.clear();
-        }
+        storeVersionText(m_keyBlueToothVersion, std::string());
         if (m_isVmstatus) fail("bootloader mode");
         const std::string keyVersion = m_key.getBluetoothversion();
-        {
-            std::lock_guard<std::mutex> lock(m_versionMutex);
-            m_keyBlueToothVersion = keyVersion;
-        }
+        storeVersionText(m_keyBlueToothVersion, keyVersion);
         if (keyVersion.empty()) {
             qDebug().noquote() << "Key Blue Tooth Version empty.";
             fail("no Bluetooth version from the device");
@@ -255,10 +245,7 @@ bool AppletListModel::isBlueToothNeedUpdate() {
         }
         const std::string server = HideCosCersionDot(m_serverBlueToothVersionInfo.versionNo);
         const bool older = leadingNumber(keyVersion) < leadingNumber(server);
-        {
-            std::lock_guard<std::mutex> lock(m_versionMutex);
-            m_serverBlueToothVersion = older ? server : std::string();
-        }
+        storeVersionText(m_serverBlueToothVersion, older ? server : std::string());
         if (older) m_isUpdateOffered = true;
         return older;
     } catch (const std::exception&) {

@@ -105,8 +105,27 @@ void markFileFailure(Result& result, bool written) {
 gRPClient::gRPClient(std::shared_ptr<grpc::Channel> channel, std::chrono::milliseconds callDeadline)
     : m_stub(VorlaneWalletServer::NewStub(channel)), m_callDeadline(callDeadline) {}
 
-void gRPClient::prepareContext(grpc::ClientContext& context) const {
+template <typename Request, typename Response>
+grpc::Status gRPClient::call(StubMethod<Request, Response> method, const Request& request,
+                             Response& response) {
+    grpc::ClientContext context;
     context.set_deadline(std::chrono::system_clock::now() + m_callDeadline);
+    return ((*m_stub).*method)(&context, request, &response);
+}
+
+template <typename Result, typename Request, typename Response, typename Fill>
+Result gRPClient::exchange(StubMethod<Request, Response> method, const char* failureLine,
+                           const Request& request, Fill fill) {
+    Result result;
+    Response response;
+    const grpc::Status status = call(method, request, response);
+    if (!status.ok()) {
+        result.code = kServerCodeTransportFailure;
+        logTransportFailure(failureLine, status);
+        return result;
+    }
+    fill(response, result);
+    return result;
 }
 
 AppletInfoMap gRPClient::getAppid(const std::string& hardwareModel, const std::string& deviceSn,
@@ -118,9 +137,7 @@ AppletInfoMap gRPClient::getAppid(const std::string& hardwareModel, const std::s
     request.set_cosversion(cosVersion);
 
     VersionResponse response;
-    grpc::ClientContext context;
-    prepareContext(context);
-    const grpc::Status status = m_stub->getAppVersion(&context, request, &response);
+    const grpc::Status status = call(&VorlaneWalletServer::Stub::getAppVersion, request, response);
     if (!status.ok()) {
         logTransportFailure("grpc getAppVersion err ", status);
         return applets;
@@ -144,10 +161,9 @@ AppletInfoMap gRPClient::getAppid(const std::string& hardwareModel, const std::s
 ServeCertResult gRPClient::getServeCertInfo(const std::string& deviceSn,
                                             const std::string& deviceCert,
                                             ServerCertRequest_RequestType type, EnvType envType) {
-    ServeCertResult result;
     if (deviceSn.empty() || deviceCert.empty()) {
         qDebug() << "getServeCertInfo error para";
-        return result;
+        return {};
     }
     ServerCertRequest request;
     request.set_devicesn(deviceSn);
@@ -155,34 +171,27 @@ ServeCertResult gRPClient::getServeCertInfo(const std::string& deviceSn,
     request.set_type(type);
     request.set_envtype(envType);
 
-    ServerCertResponse response;
-    grpc::ClientContext context;
-    prepareContext(context);
-    const grpc::Status status = m_stub->getServeCert(&context, request, &response);
-    if (!status.ok()) {
-        result.code = kServerCodeTransportFailure;
-        logTransportFailure("grpc getServeCertInfo err ", status);
-        return result;
-    }
-    result.code = response.code();
-    result.serveCert = response.servecert();
-    result.pubKey = response.pubkey();
-    result.sessionID = response.sessionid();
-    qDebug() << "grpc getServeCertInfo ok";
-    qDebug() << "codeInfo" << result.code.c_str();
-    qDebug() << "serveCertInfo" << result.serveCert.c_str();
-    qDebug() << "pubKeyInfo" << result.pubKey.c_str();
-    qDebug() << "sessionIDInfo";  // the identifier itself is never logged
-    return result;
+    return exchange<ServeCertResult>(
+        &VorlaneWalletServer::Stub::getServeCert, "grpc getServeCertInfo err ", request,
+        [](const ServerCertResponse& response, ServeCertResult& result) {
+            result.code = response.code();
+            result.serveCert = response.servecert();
+            result.pubKey = response.pubkey();
+            result.sessionID = response.sessionid();
+            qDebug() << "grpc getServeCertInfo ok";
+            qDebug() << "codeInfo" << result.code.c_str();
+            qDebug() << "serveCertInfo" << result.serveCert.c_str();
+            qDebug() << "pubKeyInfo" << result.pubKey.c_str();
+            qDebug() << "sessionIDInfo";  // the identifier itself is never logged
+        });
 }
 
 VerifyReciptResult gRPClient::getVerifyReciptInfo(const std::string& sessionID,
                                                   const std::string& deviceSn,
                                                   const std::string& recipt, EnvType envType) {
-    VerifyReciptResult result;
     if (sessionID.empty() || recipt.empty()) {
         qDebug() << "getVerifyReciptInfo error para";
-        return result;
+        return {};
     }
     VerifyReciptRequest request;
     request.set_sessionid(sessionID);
@@ -190,25 +199,18 @@ VerifyReciptResult gRPClient::getVerifyReciptInfo(const std::string& sessionID,
     request.set_recipt(recipt);
     request.set_envtype(envType);
 
-    VerifyReciptResponse response;
-    grpc::ClientContext context;
-    prepareContext(context);
-    const grpc::Status status = m_stub->verifyRecipt(&context, request, &response);
-    if (!status.ok()) {
-        result.code = kServerCodeTransportFailure;
-        logTransportFailure("grpc getVerifyReciptInfo err ", status);
-        return result;
-    }
-    result.code = response.code();
-    result.result = response.result();
-    return result;
+    return exchange<VerifyReciptResult>(
+        &VorlaneWalletServer::Stub::verifyRecipt, "grpc getVerifyReciptInfo err ", request,
+        [](const VerifyReciptResponse& response, VerifyReciptResult& result) {
+            result.code = response.code();
+            result.result = response.result();
+        });
 }
 
 ScriptResult gRPClient::getScriptInfo(const std::string& sessionID, const std::string& deviceSn,
                                       const std::string& appletID, const std::string& appleVersion,
                                       const std::string& recipt, ScriptTypeEnum scriptType,
                                       bool isUpdate) {
-    ScriptResult result;
     const bool writesDelete = scriptType == SCRIPT_UNINSTALL || scriptType == SCRIPT_ALL;
     const bool writesInstall = scriptType == SCRIPT_INSTALL || scriptType == SCRIPT_ALL;
     if (writesDelete) {
@@ -221,7 +223,7 @@ ScriptResult gRPClient::getScriptInfo(const std::string& sessionID, const std::s
         recipt.empty()) {
         qDebug() << "getScriptInfo"
                  << "has error in paras ";
-        return result;
+        return {};
     }
     ScriptRequest request;
     request.set_sessionid(sessionID);
@@ -231,41 +233,34 @@ ScriptResult gRPClient::getScriptInfo(const std::string& sessionID, const std::s
     request.set_recipt(recipt);
     request.set_scripttype(mapScriptType(scriptType));
 
-    ScriptResponse response;
-    grpc::ClientContext context;
-    prepareContext(context);
-    const grpc::Status status = m_stub->getScript(&context, request, &response);
-    if (!status.ok()) {
-        result.code = kServerCodeTransportFailure;
-        logTransportFailure("grpc getScriptInfo err ", status);
-        return result;
-    }
-    result.code = response.code();
-    result.result = response.result();
-    result.deleteScript = response.deletescript();
-    result.installScript = response.installscript();
+    return exchange<ScriptResult>(
+        &VorlaneWalletServer::Stub::getScript, "grpc getScriptInfo err ", request,
+        [&](const ScriptResponse& response, ScriptResult& result) {
+            result.code = response.code();
+            result.result = response.result();
+            result.deleteScript = response.deletescript();
+            result.installScript = response.installscript();
 
-    bool written = true;
-    if (writesDelete) {
-        written = writeToFile(kDeleteScriptFile, result.deleteScript) && written;
-    }
-    if (scriptType == SCRIPT_INSTALL && isUpdate) {
-        qDebug() << "is update script";
-        written = mergeUpdateScript(*this, result.installScript) && written;
-    } else if (writesInstall) {
-        if (scriptType == SCRIPT_INSTALL) {
-            qDebug() << "not update script";
-        }
-        written = writeToFile(kInstallScriptFile, result.installScript) && written;
-    }
-    markFileFailure(result, written);
-    return result;
+            bool written = true;
+            if (writesDelete) {
+                written = writeToFile(kDeleteScriptFile, result.deleteScript) && written;
+            }
+            if (scriptType == SCRIPT_INSTALL && isUpdate) {
+                qDebug() << "is update script";
+                written = mergeUpdateScript(*this, result.installScript) && written;
+            } else if (writesInstall) {
+                if (scriptType == SCRIPT_INSTALL) {
+                    qDebug() << "not update script";
+                }
+                written = writeToFile(kInstallScriptFile, result.installScript) && written;
+            }
+            markFileFailure(result, written);
+        });
 }
 
 ConvertScriptResult gRPClient::getConvertScriptInfo(
     const std::string& hardwareModel, const std::string& sessionID, const std::string& deviceSn,
     const std::string& recipt, ScriptTypeEnum scriptType, EnvTypeEnum envType) {
-    ConvertScriptResult result;
     const bool writesVm2bl = scriptType == SCRIPT_VM2BL || scriptType == SCRIPT_ALL;
     const bool writesBl2vm = scriptType == SCRIPT_BL2VM || scriptType == SCRIPT_ALL;
     if (writesVm2bl) {
@@ -277,7 +272,7 @@ ConvertScriptResult gRPClient::getConvertScriptInfo(
     if (sessionID.empty() || deviceSn.empty() || recipt.empty()) {
         qDebug() << "getConvertScriptInfo"
                  << "has error in paras";
-        return result;
+        return {};
     }
     ConvertScriptRequest request;
     request.set_sessionid(sessionID);
@@ -287,29 +282,23 @@ ConvertScriptResult gRPClient::getConvertScriptInfo(
     request.set_envtype(mapEnvType(envType));
     request.set_hardwaremodel(hardwareModel);
 
-    ConvertScriptResponse response;
-    grpc::ClientContext context;
-    prepareContext(context);
-    const grpc::Status status = m_stub->getConvertScript(&context, request, &response);
-    if (!status.ok()) {
-        result.code = kServerCodeTransportFailure;
-        logTransportFailure("grpc getConvertScriptInfo err ", status);
-        return result;
-    }
-    result.code = response.code();
-    result.result = response.result();
-    result.vm2blScript = response.vm2blscript();
-    result.bl2vmScript = response.bl2vmscript();
+    return exchange<ConvertScriptResult>(
+        &VorlaneWalletServer::Stub::getConvertScript, "grpc getConvertScriptInfo err ", request,
+        [&](const ConvertScriptResponse& response, ConvertScriptResult& result) {
+            result.code = response.code();
+            result.result = response.result();
+            result.vm2blScript = response.vm2blscript();
+            result.bl2vmScript = response.bl2vmscript();
 
-    bool written = true;
-    if (writesVm2bl) {
-        written = writeToFile(kVm2blScriptFile, result.vm2blScript) && written;
-    }
-    if (writesBl2vm) {
-        written = writeToFile(kBl2vmScriptFile, result.bl2vmScript) && written;
-    }
-    markFileFailure(result, written);
-    return result;
+            bool written = true;
+            if (writesVm2bl) {
+                written = writeToFile(kVm2blScriptFile, result.vm2blScript) && written;
+            }
+            if (writesBl2vm) {
+                written = writeToFile(kBl2vmScriptFile, result.bl2vmScript) && written;
+            }
+            markFileFailure(result, written);
+        });
 }
 
 namespace {
@@ -324,38 +313,50 @@ bool hasUpdateScriptArguments(const char* name, const std::string& sessionID,
     return true;
 }
 
-// Shared tail of the firmware, Bluetooth and bootloader script requests.
-template <typename Response>
-UpdateScriptResult finishUpdateScript(gRPClient& client, const grpc::Status& status,
-                                      const char* failureLine, const char* fileName,
-                                      const Response& response, const std::string& script) {
-    UpdateScriptResult result;
-    if (!status.ok()) {
-        result.code = kServerCodeTransportFailure;
-        logTransportFailure(failureLine, status);
-        return result;
-    }
-    result.code = response.code();
-    result.result = response.result();
-    result.script = script;
-    markFileFailure(result, client.writeToFile(fileName, result.script));
-    return result;
+// The firmware, Bluetooth and bootloader script requests carry the same fields but for the
+// version's name.
+template <typename Request>
+Request updateScriptRequest(const std::string& sessionID, const std::string& deviceSn,
+                            const std::string& recipt, EnvType envType) {
+    Request request;
+    request.set_sessionid(sessionID);
+    request.set_devicesn(deviceSn);
+    request.set_recipt(recipt);
+    request.set_envtype(envType);
+    return request;
 }
 
-// Shared tail of the three newest-version requests.
+// Fills an update script record from its response and stores the script in `fileName`.
+template <typename Script>
+auto storeUpdateScript(gRPClient& client, const char* fileName, Script script) {
+    return [&client, fileName, script](const auto& response, UpdateScriptResult& result) {
+        result.code = response.code();
+        result.result = response.result();
+        result.script = script(response);
+        markFileFailure(result, client.writeToFile(fileName, result.script));
+    };
+}
+
+// The Bluetooth and bootloader version requests carry the same fields.
+template <typename Request>
+Request systemVersionRequest(const std::string& hardwareModel, const std::string& deviceSn,
+                             const std::string& cosVersion, EnvType envType) {
+    Request request;
+    request.set_envtype(envType);
+    request.set_devicesn(deviceSn);
+    request.set_cosversion(cosVersion);
+    request.set_hardwaremodel(hardwareModel);
+    return request;
+}
+
+// Fills a newest-version record from the response's version entry.
 template <typename Info>
-NewestVersionResult finishNewestVersion(const grpc::Status& status, const char* failureLine,
-                                        const std::string& code, const Info& info) {
-    NewestVersionResult result;
-    if (!status.ok()) {
-        result.code = kServerCodeTransportFailure;
-        logTransportFailure(failureLine, status);
-        return result;
-    }
-    result.code = code;
-    result.versionNo = info.versionno();
-    result.descp = info.descp();
-    return result;
+auto takeNewestVersion(Info info) {
+    return [info](const auto& response, NewestVersionResult& result) {
+        result.code = response.code();
+        result.versionNo = info(response).versionno();
+        result.descp = info(response).descp();
+    };
 }
 
 }  // namespace
@@ -368,19 +369,12 @@ UpdateScriptResult gRPClient::getCosUpdateScript(const std::string& sessionID,
     if (!hasUpdateScriptArguments("getCosUpdateScript", sessionID, deviceSn, cosVersion, recipt)) {
         return {};
     }
-    CosScriptRequest request;
-    request.set_sessionid(sessionID);
-    request.set_devicesn(deviceSn);
+    auto request = updateScriptRequest<CosScriptRequest>(sessionID, deviceSn, recipt, envType);
     request.set_cosversion(cosVersion);
-    request.set_recipt(recipt);
-    request.set_envtype(envType);
-
-    CosScriptResponse response;
-    grpc::ClientContext context;
-    prepareContext(context);
-    const grpc::Status status = m_stub->getCosScript(&context, request, &response);
-    return finishUpdateScript(*this, status, "grpc getCosUpdateScript err ", kCosUpdateScriptFile,
-                              response, response.cosscript());
+    return exchange<UpdateScriptResult>(
+        &VorlaneWalletServer::Stub::getCosScript, "grpc getCosUpdateScript err ", request,
+        storeUpdateScript(*this, kCosUpdateScriptFile,
+                          [](const CosScriptResponse& r) { return r.cosscript(); }));
 }
 
 UpdateScriptResult gRPClient::getBlueToothUpdateScript(const std::string& sessionID,
@@ -392,19 +386,14 @@ UpdateScriptResult gRPClient::getBlueToothUpdateScript(const std::string& sessio
                                   recipt)) {
         return {};
     }
-    BluetoothScriptRequest request;
-    request.set_sessionid(sessionID);
-    request.set_devicesn(deviceSn);
+    auto request =
+        updateScriptRequest<BluetoothScriptRequest>(sessionID, deviceSn, recipt, envType);
     request.set_bluetoothversion(bluetoothVersion);
-    request.set_recipt(recipt);
-    request.set_envtype(envType);
-
-    BluetoothScriptResponse response;
-    grpc::ClientContext context;
-    prepareContext(context);
-    const grpc::Status status = m_stub->getBluetoothScript(&context, request, &response);
-    return finishUpdateScript(*this, status, "grpc getBlueToothUpdateScript err ",
-                              kBluetoothUpdateScriptFile, response, response.bluetoothscript());
+    return exchange<UpdateScriptResult>(
+        &VorlaneWalletServer::Stub::getBluetoothScript, "grpc getBlueToothUpdateScript err ",
+        request,
+        storeUpdateScript(*this, kBluetoothUpdateScriptFile,
+                          [](const BluetoothScriptResponse& r) { return r.bluetoothscript(); }));
 }
 
 UpdateScriptResult gRPClient::getBootloaderUpdateScript(const std::string& sessionID,
@@ -417,75 +406,56 @@ UpdateScriptResult gRPClient::getBootloaderUpdateScript(const std::string& sessi
                                   bootloaderVersion, recipt)) {
         return {};
     }
-    BootloaderScriptRequest request;
-    request.set_sessionid(sessionID);
-    request.set_devicesn(deviceSn);
+    auto request =
+        updateScriptRequest<BootloaderScriptRequest>(sessionID, deviceSn, recipt, envType);
     request.set_bootloaderversion(bootloaderVersion);
-    request.set_recipt(recipt);
-    request.set_envtype(envType);
-
-    BootloaderScriptResponse response;
-    grpc::ClientContext context;
-    prepareContext(context);
-    const grpc::Status status = m_stub->getBootloaderScript(&context, request, &response);
-    return finishUpdateScript(*this, status, "grpc getBootloaderUpdateScript err ",
-                              kCosUpdateScriptFile, response, response.bootloaderscript());
+    return exchange<UpdateScriptResult>(
+        &VorlaneWalletServer::Stub::getBootloaderScript, "grpc getBootloaderUpdateScript err ",
+        request,
+        storeUpdateScript(*this, kCosUpdateScriptFile,
+                          [](const BootloaderScriptResponse& r) { return r.bootloaderscript(); }));
 }
 
 NewestVersionResult gRPClient::getCosVersionInfo(const std::string& deviceSn, EnvType envType) {
     CosVersionRequest request;
     request.set_envtype(envType);
     request.set_devicesn(deviceSn);
-
-    CosVersionResponse response;
-    grpc::ClientContext context;
-    prepareContext(context);
-    const grpc::Status status = m_stub->getCosVersion(&context, request, &response);
-    return finishNewestVersion(status, "grpc getCosVersionInfo err ", response.code(),
-                               response.newestcosversioninfo());
+    return exchange<NewestVersionResult>(
+        &VorlaneWalletServer::Stub::getCosVersion, "grpc getCosVersionInfo err ", request,
+        takeNewestVersion(
+            [](const CosVersionResponse& r) -> const auto& { return r.newestcosversioninfo(); }));
 }
 
 NewestVersionResult gRPClient::getBlueToothVersionInfo(const std::string& hardwareModel,
                                                        const std::string& deviceSn,
                                                        const std::string& cosVersion,
                                                        EnvType envType) {
-    BluetoothVersionRequest request;
-    request.set_envtype(envType);
-    request.set_devicesn(deviceSn);
-    request.set_cosversion(cosVersion);
-    request.set_hardwaremodel(hardwareModel);
-
-    BluetoothVersionResponse response;
-    grpc::ClientContext context;
-    prepareContext(context);
-    const grpc::Status status = m_stub->getBluetoothVersion(&context, request, &response);
-    return finishNewestVersion(status, "grpc getBlueToothVersionInfo err ", response.code(),
-                               response.newestbluetoothversioninfo());
+    const auto request =
+        systemVersionRequest<BluetoothVersionRequest>(hardwareModel, deviceSn, cosVersion, envType);
+    return exchange<NewestVersionResult>(
+        &VorlaneWalletServer::Stub::getBluetoothVersion, "grpc getBlueToothVersionInfo err ",
+        request, takeNewestVersion([](const BluetoothVersionResponse& r) -> const auto& {
+            return r.newestbluetoothversioninfo();
+        }));
 }
 
 NewestVersionResult gRPClient::getBootloaderVersionInfo(const std::string& hardwareModel,
                                                         const std::string& deviceSn,
                                                         const std::string& cosVersion,
                                                         EnvType envType) {
-    BootloaderVersionRequest request;
-    request.set_envtype(envType);
-    request.set_devicesn(deviceSn);
-    request.set_cosversion(cosVersion);
-    request.set_hardwaremodel(hardwareModel);
-
-    BootloaderVersionResponse response;
-    grpc::ClientContext context;
-    prepareContext(context);
-    const grpc::Status status = m_stub->getBootloaderVersion(&context, request, &response);
-    return finishNewestVersion(status, "grpc getBootloaderVersionInfo err ", response.code(),
-                               response.newestbootloaderversioninfo());
+    const auto request = systemVersionRequest<BootloaderVersionRequest>(hardwareModel, deviceSn,
+                                                                        cosVersion, envType);
+    return exchange<NewestVersionResult>(
+        &VorlaneWalletServer::Stub::getBootloaderVersion, "grpc getBootloaderVersionInfo err ",
+        request, takeNewestVersion([](const BootloaderVersionResponse& r) -> const auto& {
+            return r.newestbootloaderversioninfo();
+        }));
 }
 
 ImageScriptResult gRPClient::getImageScript(const std::string& sessionID,
                                             const std::string& deviceSn,
                                             const std::vector<int32_t>& imageNo,
                                             const std::string& recipt, EnvType envType) {
-    ImageScriptResult result;
     ImageScriptRequest request;
     request.set_sessionid(sessionID);
     request.set_devicesn(deviceSn);
@@ -495,22 +465,16 @@ ImageScriptResult gRPClient::getImageScript(const std::string& sessionID,
     request.set_recipt(recipt);
     request.set_envtype(envType);
 
-    ImageScriptResponse response;
-    grpc::ClientContext context;
-    prepareContext(context);
-    const grpc::Status status = m_stub->getImageScript(&context, request, &response);
-    if (!status.ok()) {
-        result.code = kServerCodeTransportFailure;
-        logTransportFailure("grpc getImageScript err ", status);
-        return result;
-    }
-    result.code = response.code();
-    result.result = response.result();
-    for (const auto& info : response.imagescriptinfo()) {
-        result.imageScriptMap[info.imageno()] = {info.imageno(), info.imagescript(),
-                                                 info.imageurl()};
-    }
-    return result;
+    return exchange<ImageScriptResult>(
+        &VorlaneWalletServer::Stub::getImageScript, "grpc getImageScript err ", request,
+        [](const ImageScriptResponse& response, ImageScriptResult& result) {
+            result.code = response.code();
+            result.result = response.result();
+            for (const auto& info : response.imagescriptinfo()) {
+                result.imageScriptMap[info.imageno()] = {info.imageno(), info.imagescript(),
+                                                         info.imageurl()};
+            }
+        });
 }
 
 bool gRPClient::writeToFile(const std::string& fileName, const std::string& content) {

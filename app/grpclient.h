@@ -88,7 +88,19 @@ public:
     bool writeToFile(const std::string& fileName, const std::string& content);
 
 private:
-    void prepareContext(grpc::ClientContext& context) const;
+    template <typename Request, typename Response>
+    using StubMethod = grpc::Status (vorlanewallet::VorlaneWalletServer::Stub::*)(
+        grpc::ClientContext*, const Request&, Response*);
+
+    // One blocking call under the client's deadline.
+    template <typename Request, typename Response>
+    grpc::Status call(StubMethod<Request, Response> method, const Request& request,
+                      Response& response);
+    // Makes the call; after a transport failure the record carries only that code, otherwise
+    // `fill` completes it from the response.
+    template <typename Result, typename Request, typename Response, typename Fill>
+    Result exchange(StubMethod<Request, Response> method, const char* failureLine,
+                    const Request& request, Fill fill);
 
     std::unique_ptr<vorlanewallet::VorlaneWalletServer::Stub> m_stub;
     std::chrono::milliseconds m_callDeadline;

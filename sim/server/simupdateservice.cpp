@@ -34,15 +34,20 @@ void fillRelease(Info* info, const SimSystemRelease& release) {
     info->set_descp(release.descp);
 }
 
-// The script of a system update, or the refusal code in `code`.
-std::string systemScript(script::UpdateTarget target, const SimSystemRelease& release,
-                         const std::string& requested, const char*& code) {
+// The script of a system update, with the answer's code and result text set; a request for
+// another version than the one offered gets `refused` and no script.
+template <typename Response>
+std::string systemScript(Response* response, script::UpdateTarget target,
+                         const SimSystemRelease& release, const std::string& requested,
+                         const char* refused) {
     const auto version = systemVersionFromText(requested);
     if (release.versionNo.empty() || requested != release.versionNo || !version) {
-        code = simcode::kUnknownVersion;
+        response->set_code(simcode::kUnknownVersion);
+        response->set_result(refused);
         return {};
     }
-    code = simcode::kSuccess;
+    response->set_code(simcode::kSuccess);
+    response->set_result("ok");
     return joinLines(script::systemUpdateScript(target, *version, release.imageSize));
 }
 
@@ -118,6 +123,35 @@ grpc::Status SimUpdateService::serve(SimMethod method, grpc::ServerContext* cont
         response->set_code(*control.forcedCode);
     }
     return grpc::Status::OK;
+}
+
+template <typename Request, typename Response, typename Answer>
+grpc::Status SimUpdateService::servePipe(SimMethod method, grpc::ServerContext* context,
+                                         const Request& request, Response* response,
+                                         Answer answer) {
+    return serve(method, context, request, response,
+                 [&](const SimMethodControl& control, const SimCatalogue& cat) {
+                     if (const char* refusal = pipeRefusal(request.sessionid(), request.devicesn(),
+                                                           request.recipt())) {
+                         response->set_code(refusal);
+                         return;
+                     }
+                     answer(control, cat);
+                 });
+}
+
+template <typename Request, typename Response, typename Info>
+grpc::Status SimUpdateService::serveNewest(SimMethod method, grpc::ServerContext* context,
+                                           const Request& request, Response* response,
+                                           Info* (Response::*mutableInfo)(),
+                                           SimSystemRelease SimCatalogue::*release) {
+    return serve(method, context, request, response,
+                 [&](const SimMethodControl& control, const SimCatalogue& cat) {
+                     response->set_code(simcode::kSuccess);
+                     if (!control.omitVersionInfo) {
+                         fillRelease((response->*mutableInfo)(), cat.*release);
+                     }
+                 });
 }
 
 const char* SimUpdateService::pipeRefusal(const std::string& sessionId, const std::string& deviceSn,
@@ -217,14 +251,9 @@ grpc::Status SimUpdateService::verifyRecipt(grpc::ServerContext* context,
 
 grpc::Status SimUpdateService::getScript(grpc::ServerContext* context, const ScriptRequest* request,
                                          ScriptResponse* response) {
-    return serve(
+    return servePipe(
         SimMethod::getScript, context, *request, response,
         [&](const SimMethodControl&, const SimCatalogue& cat) {
-            if (const char* refusal =
-                    pipeRefusal(request->sessionid(), request->devicesn(), request->recipt())) {
-                response->set_code(refusal);
-                return;
-            }
             const auto type = request->scripttype();
             const bool install =
                 type == ScriptRequest::INSTALLSCRIPT || type == ScriptRequest::ALLSCRIPT;
@@ -266,45 +295,27 @@ grpc::Status SimUpdateService::getScript(grpc::ServerContext* context, const Scr
 grpc::Status SimUpdateService::getCosVersion(grpc::ServerContext* context,
                                              const CosVersionRequest* request,
                                              CosVersionResponse* response) {
-    return serve(SimMethod::getCosVersion, context, *request, response,
-                 [&](const SimMethodControl& control, const SimCatalogue& cat) {
-                     response->set_code(simcode::kSuccess);
-                     if (!control.omitVersionInfo) {
-                         fillRelease(response->mutable_newestcosversioninfo(), cat.firmware);
-                     }
-                 });
+    return serveNewest(SimMethod::getCosVersion, context, *request, response,
+                       &CosVersionResponse::mutable_newestcosversioninfo, &SimCatalogue::firmware);
 }
 
 grpc::Status SimUpdateService::getCosScript(grpc::ServerContext* context,
                                             const CosScriptRequest* request,
                                             CosScriptResponse* response) {
-    return serve(
-        SimMethod::getCosScript, context, *request, response,
-        [&](const SimMethodControl&, const SimCatalogue& cat) {
-            if (const char* refusal =
-                    pipeRefusal(request->sessionid(), request->devicesn(), request->recipt())) {
-                response->set_code(refusal);
-                return;
-            }
-            const char* code = nullptr;
-            response->set_cosscript(systemScript(script::UpdateTarget::Firmware, cat.firmware,
-                                                 request->cosversion(), code));
-            response->set_code(code);
-            response->set_result(code == simcode::kSuccess ? "ok" : "no such firmware");
-        });
+    return servePipe(SimMethod::getCosScript, context, *request, response,
+                     [&](const SimMethodControl&, const SimCatalogue& cat) {
+                         response->set_cosscript(
+                             systemScript(response, script::UpdateTarget::Firmware, cat.firmware,
+                                          request->cosversion(), "no such firmware"));
+                     });
 }
 
 grpc::Status SimUpdateService::getImageScript(grpc::ServerContext* context,
                                               const ImageScriptRequest* request,
                                               ImageScriptResponse* response) {
-    return serve(
+    return servePipe(
         SimMethod::getImageScript, context, *request, response,
         [&](const SimMethodControl&, const SimCatalogue& cat) {
-            if (const char* refusal =
-                    pipeRefusal(request->sessionid(), request->devicesn(), request->recipt())) {
-                response->set_code(refusal);
-                return;
-            }
             for (const int32_t number : request->imageno()) {
                 const auto image = cat.images.find(number);
                 if (image == cat.images.end() || number < 0 || number > 0xFFFF) {
@@ -325,93 +336,63 @@ grpc::Status SimUpdateService::getImageScript(grpc::ServerContext* context,
 grpc::Status SimUpdateService::getConvertScript(grpc::ServerContext* context,
                                                 const ConvertScriptRequest* request,
                                                 ConvertScriptResponse* response) {
-    return serve(SimMethod::getConvertScript, context, *request, response,
-                 [&](const SimMethodControl&, const SimCatalogue&) {
-                     if (const char* refusal = pipeRefusal(
-                             request->sessionid(), request->devicesn(), request->recipt())) {
-                         response->set_code(refusal);
-                         return;
-                     }
-                     const auto type = request->scripttype();
-                     if (type == ConvertScriptRequest::ALLSCRIPT ||
-                         type == ConvertScriptRequest::VM2BLSCRIPT) {
-                         response->set_vm2blscript(
-                             joinLines(script::switchModeScript(script::TargetMode::Bootloader)));
-                     }
-                     if (type == ConvertScriptRequest::ALLSCRIPT ||
-                         type == ConvertScriptRequest::BL2VMSCRIPT) {
-                         response->set_bl2vmscript(
-                             joinLines(script::switchModeScript(script::TargetMode::Normal)));
-                     }
-                     const bool known = type == ConvertScriptRequest::ALLSCRIPT ||
-                                        type == ConvertScriptRequest::VM2BLSCRIPT ||
-                                        type == ConvertScriptRequest::BL2VMSCRIPT;
-                     response->set_code(known ? simcode::kSuccess : simcode::kBadRequest);
-                     response->set_result(known ? "ok" : "unknown script type");
-                 });
+    return servePipe(SimMethod::getConvertScript, context, *request, response,
+                     [&](const SimMethodControl&, const SimCatalogue&) {
+                         const auto type = request->scripttype();
+                         if (type == ConvertScriptRequest::ALLSCRIPT ||
+                             type == ConvertScriptRequest::VM2BLSCRIPT) {
+                             response->set_vm2blscript(joinLines(
+                                 script::switchModeScript(script::TargetMode::Bootloader)));
+                         }
+                         if (type == ConvertScriptRequest::ALLSCRIPT ||
+                             type == ConvertScriptRequest::BL2VMSCRIPT) {
+                             response->set_bl2vmscript(
+                                 joinLines(script::switchModeScript(script::TargetMode::Normal)));
+                         }
+                         const bool known = type == ConvertScriptRequest::ALLSCRIPT ||
+                                            type == ConvertScriptRequest::VM2BLSCRIPT ||
+                                            type == ConvertScriptRequest::BL2VMSCRIPT;
+                         response->set_code(known ? simcode::kSuccess : simcode::kBadRequest);
+                         response->set_result(known ? "ok" : "unknown script type");
+                     });
 }
 
 grpc::Status SimUpdateService::getBluetoothVersion(grpc::ServerContext* context,
                                                    const BluetoothVersionRequest* request,
                                                    BluetoothVersionResponse* response) {
-    return serve(SimMethod::getBluetoothVersion, context, *request, response,
-                 [&](const SimMethodControl& control, const SimCatalogue& cat) {
-                     response->set_code(simcode::kSuccess);
-                     if (!control.omitVersionInfo) {
-                         fillRelease(response->mutable_newestbluetoothversioninfo(), cat.bluetooth);
-                     }
-                 });
+    return serveNewest(SimMethod::getBluetoothVersion, context, *request, response,
+                       &BluetoothVersionResponse::mutable_newestbluetoothversioninfo,
+                       &SimCatalogue::bluetooth);
 }
 
 grpc::Status SimUpdateService::getBluetoothScript(grpc::ServerContext* context,
                                                   const BluetoothScriptRequest* request,
                                                   BluetoothScriptResponse* response) {
-    return serve(
-        SimMethod::getBluetoothScript, context, *request, response,
-        [&](const SimMethodControl&, const SimCatalogue& cat) {
-            if (const char* refusal =
-                    pipeRefusal(request->sessionid(), request->devicesn(), request->recipt())) {
-                response->set_code(refusal);
-                return;
-            }
-            const char* code = nullptr;
-            response->set_bluetoothscript(systemScript(
-                script::UpdateTarget::Bluetooth, cat.bluetooth, request->bluetoothversion(), code));
-            response->set_code(code);
-            response->set_result(code == simcode::kSuccess ? "ok" : "no such Bluetooth firmware");
-        });
+    return servePipe(SimMethod::getBluetoothScript, context, *request, response,
+                     [&](const SimMethodControl&, const SimCatalogue& cat) {
+                         response->set_bluetoothscript(systemScript(
+                             response, script::UpdateTarget::Bluetooth, cat.bluetooth,
+                             request->bluetoothversion(), "no such Bluetooth firmware"));
+                     });
 }
 
 grpc::Status SimUpdateService::getBootloaderVersion(grpc::ServerContext* context,
                                                     const BootloaderVersionRequest* request,
                                                     BootloaderVersionResponse* response) {
-    return serve(SimMethod::getBootloaderVersion, context, *request, response,
-                 [&](const SimMethodControl& control, const SimCatalogue& cat) {
-                     response->set_code(simcode::kSuccess);
-                     if (!control.omitVersionInfo) {
-                         fillRelease(response->mutable_newestbootloaderversioninfo(),
-                                     cat.bootloader);
-                     }
-                 });
+    return serveNewest(SimMethod::getBootloaderVersion, context, *request, response,
+                       &BootloaderVersionResponse::mutable_newestbootloaderversioninfo,
+                       &SimCatalogue::bootloader);
 }
 
 grpc::Status SimUpdateService::getBootloaderScript(grpc::ServerContext* context,
                                                    const BootloaderScriptRequest* request,
                                                    BootloaderScriptResponse* response) {
-    return serve(SimMethod::getBootloaderScript, context, *request, response,
-                 [&](const SimMethodControl&, const SimCatalogue& cat) {
-                     if (const char* refusal = pipeRefusal(
-                             request->sessionid(), request->devicesn(), request->recipt())) {
-                         response->set_code(refusal);
-                         return;
-                     }
-                     const char* code = nullptr;
-                     response->set_bootloaderscript(
-                         systemScript(script::UpdateTarget::Bootloader, cat.bootloader,
-                                      request->bootloaderversion(), code));
-                     response->set_code(code);
-                     response->set_result(code == simcode::kSuccess ? "ok" : "no such bootloader");
-                 });
+    return servePipe(SimMethod::getBootloaderScript, context, *request, response,
+                     [&](const SimMethodControl&, const SimCatalogue& cat) {
+                         response->set_bootloaderscript(systemScript(
+                             response, script::UpdateTarget::Bootloader, cat.bootloader,
+                             request->bootloaderversion(), "no such bootloader"));
+                     });
 }
 
 }  // namespace vorsim

@@ -66,6 +66,15 @@ private:
     template <typename Request, typename Response, typename Answer>
     grpc::Status serve(SimMethod method, grpc::ServerContext* context, const Request& request,
                        Response* response, Answer answer);
+    // As serve, but a request outside a verified pipe is answered with its refusal code alone.
+    template <typename Request, typename Response, typename Answer>
+    grpc::Status servePipe(SimMethod method, grpc::ServerContext* context, const Request& request,
+                           Response* response, Answer answer);
+    // The newest release of one system part, from the catalogue entry `release`.
+    template <typename Request, typename Response, typename Info>
+    grpc::Status serveNewest(SimMethod method, grpc::ServerContext* context, const Request& request,
+                             Response* response, Info* (Response::*mutableInfo)(),
+                             SimSystemRelease SimCatalogue::*release);
     // False when the wait was cut short by the caller or by cancelDelays.
     bool waitDelay(grpc::ServerContext* context, std::chrono::milliseconds delay);
     // The refusal code of a script request outside a verified pipe, or nullptr when it is inside

@@ -21,17 +21,15 @@ constexpr uint16_t kDataNotFound = 0x6A88;
 constexpr uint16_t kInsNotSupported = 0x6D00;
 constexpr uint16_t kClaNotSupported = 0x6E00;
 
-Bytes sw(uint16_t status) {
-    return {static_cast<uint8_t>(status >> 8), static_cast<uint8_t>(status)};
-}
+Bytes be16(uint16_t v) { return {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)}; }
+
+Bytes sw(uint16_t status) { return be16(status); }
 
 Bytes ok(Bytes data) {
-    data.push_back(0x90);
-    data.push_back(0x00);
+    data.push_back(kOk >> 8);
+    data.push_back(kOk & 0xFF);
     return data;
 }
-
-Bytes be16(uint16_t v) { return {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)}; }
 
 Bytes be32(uint32_t v) {
     return {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),

@@ -72,6 +72,16 @@ uint64_t VorlaneSBRImpl::disconnectToken() {
     return device->disconnect();
 }
 
+bool VorlaneSBRImpl::transfer(const unsigned char* command, size_t commandLen,
+                              std::vector<unsigned char>& answer, size_t& answerLen,
+                              size_t timeoutMs) {
+    answer.assign(kExchangeBufferSize, 0);
+    answerLen = answer.size();
+    return device->sendData(command, commandLen, answer.data(), &answerLen, timeoutMs) ==
+               VOR_RV_OK &&
+           answerLen >= 2;
+}
+
 uint64_t VorlaneSBRImpl::_sendApdu(const APDU* apdu, unsigned short& sw, unsigned char* out,
                                    size_t* outLen, size_t timeoutMs) {
     assert(apduBuilder && device && "_sendApdu");
@@ -83,13 +93,9 @@ uint64_t VorlaneSBRImpl::_sendApdu(const APDU* apdu, unsigned short& sw, unsigne
     if (apduBuilder->buildApdu(apdu, command) != VOR_RV_OK) {
         return VOR_RV_TRANSMIT_ERROR;
     }
-    std::vector<unsigned char> answer(kExchangeBufferSize, 0);
-    size_t answerLen = answer.size();
-    if (device->sendData(command.data(), command.size(), answer.data(), &answerLen, timeoutMs) !=
-        VOR_RV_OK) {
-        return VOR_RV_TRANSMIT_ERROR;
-    }
-    if (answerLen < 2) {
+    std::vector<unsigned char> answer;
+    size_t answerLen = 0;
+    if (!transfer(command.data(), command.size(), answer, answerLen, timeoutMs)) {
         return VOR_RV_TRANSMIT_ERROR;
     }
     const size_t dataLen = answerLen - 2;
@@ -115,15 +121,7 @@ uint64_t VorlaneSBRImpl::_sendApdu(const APDU* apdu, unsigned short& sw, unsigne
 }
 
 uint64_t VorlaneSBRImpl::_selectApp(const unsigned char* aid, unsigned char len) {
-    APDU select(0x00, 0xA4, 0x04, 0x00, len, aid, 0);
-    std::array<unsigned char, kAnswerBufferSize> answer{};
-    size_t answerLen = answer.size();
-    unsigned short sw = 0;
-    const uint64_t rv = _sendApdu(&select, sw, answer.data(), &answerLen, kTimeoutMs);
-    if (rv != VOR_RV_OK) {
-        return rv;
-    }
-    return sw == kSwOk ? VOR_RV_OK : VOR_RV_TRANSMIT_ERROR;
+    return simpleCommand(APDU(0x00, 0xA4, 0x04, 0x00, len, aid, 0), VOR_RV_TRANSMIT_ERROR);
 }
 
 uint64_t VorlaneSBRImpl::_tranPack(const DataSlice& data, unsigned char p2, size_t chunkSize,
@@ -136,13 +134,7 @@ uint64_t VorlaneSBRImpl::_tranPack(const DataSlice& data, unsigned char p2, size
         return VOR_RV_TRANSMIT_ERROR;
     }
     auto sendPiece = [&](unsigned char p1, const unsigned char* bytes, size_t len) -> uint64_t {
-        APDU piece(0x00, 0xF8, p1, p2, len, bytes, 0);
-        unsigned short sw = 0;
-        const uint64_t rv = _sendApdu(&piece, sw, nullptr, nullptr, kTimeoutMs);
-        if (rv != VOR_RV_OK) {
-            return rv;
-        }
-        return sw == kSwOk ? VOR_RV_OK : VOR_RV_TRANSMIT_ERROR;
+        return runCommand(APDU(0x00, 0xF8, p1, p2, len, bytes, 0), VOR_RV_TRANSMIT_ERROR);
     };
     if (isOnce != 0) {
         return sendPiece(0x00, data.data(), data.size());
@@ -163,15 +155,29 @@ uint64_t VorlaneSBRImpl::_tranPack(const DataSlice& data, unsigned char p2, size
     return sendPiece(isFinal != 0 ? 0x03 : 0x02, next, rest);
 }
 
-uint64_t VorlaneSBRImpl::simpleCommand(const APDU& apdu, uint64_t otherStatus) {
-    std::array<unsigned char, kAnswerBufferSize> answer{};
-    size_t answerLen = answer.size();
+uint64_t VorlaneSBRImpl::runCommand(const APDU& apdu, uint64_t otherStatus, Answer* answer,
+                                    size_t* answerLen) {
+    size_t len = 0;
+    if (answer != nullptr) {
+        answer->fill(0);
+        len = answer->size();
+    }
     unsigned short sw = 0;
-    const uint64_t rv = _sendApdu(&apdu, sw, answer.data(), &answerLen, kTimeoutMs);
+    const uint64_t rv = _sendApdu(&apdu, sw, answer != nullptr ? answer->data() : nullptr,
+                                  answer != nullptr ? &len : nullptr, kTimeoutMs);
+    if (answerLen != nullptr) {
+        *answerLen = len;
+    }
     if (rv != VOR_RV_OK) {
         return rv;
     }
     return sw == kSwOk ? VOR_RV_OK : otherStatus;
+}
+
+uint64_t VorlaneSBRImpl::simpleCommand(const APDU& apdu, uint64_t otherStatus) {
+    Answer answer;
+    size_t answerLen = 0;
+    return runCommand(apdu, otherStatus, &answer, &answerLen);
 }
 
 uint64_t VorlaneSBRImpl::showVirtualPwd() {
@@ -182,26 +188,24 @@ uint64_t VorlaneSBRImpl::cancelVirtualPwd() {
     return simpleCommand(APDU(0x00, 0x29, 0x80, 0x00, 0, nullptr, 0), VOR_RV_TRANSMIT_ERROR);
 }
 
-uint64_t VorlaneSBRImpl::getData(const char* itemHex,
-                                 std::array<unsigned char, kAnswerBufferSize>& out, size_t& outLen,
-                                 unsigned short& sw) {
+uint64_t VorlaneSBRImpl::getData(const char* itemHex, uint64_t otherStatus, Answer& out,
+                                 size_t& outLen) {
     const bitcoin::util::uchar_vector item{std::string(itemHex)};
-    APDU query(0x80, 0xCB, 0x80, 0x00, item.size(), item.data(), 0);
-    out.fill(0);
-    outLen = out.size();
-    return _sendApdu(&query, sw, out.data(), &outLen, kTimeoutMs);
+    return runCommand(APDU(0x80, 0xCB, 0x80, 0x00, item.size(), item.data(), 0), otherStatus, &out,
+                      &outLen);
 }
 
 bool VorlaneSBRImpl::isInitialize() {
-    std::array<unsigned char, kAnswerBufferSize> answer{};
+    Answer answer;
     size_t answerLen = 0;
-    unsigned short sw = 0;
-    return getData(kItemInitialized, answer, answerLen, sw) == VOR_RV_OK && answer[0] == 0x5A;
+    // Any status word will do: the flag byte alone decides.
+    return getData(kItemInitialized, VOR_RV_OK, answer, answerLen) == VOR_RV_OK &&
+           answer[0] == 0x5A;
 }
 
 bool VorlaneSBRImpl::isBootLoader() {
     APDU select(0x00, 0xA4, 0x04, 0x00, 0, nullptr, 0);
-    std::array<unsigned char, kAnswerBufferSize> answer{};
+    Answer answer{};
     size_t answerLen = answer.size();
     unsigned short sw = 0;
     return _sendApdu(&select, sw, answer.data(), &answerLen, kTimeoutMs) == VOR_RV_OK &&
@@ -209,15 +213,11 @@ bool VorlaneSBRImpl::isBootLoader() {
 }
 
 uint64_t VorlaneSBRImpl::getDataField(const char* itemHex, unsigned char* field, size_t fieldSize) {
-    std::array<unsigned char, kAnswerBufferSize> answer{};
+    Answer answer;
     size_t answerLen = 0;
-    unsigned short sw = 0;
-    const uint64_t rv = getData(itemHex, answer, answerLen, sw);
+    const uint64_t rv = getData(itemHex, VOR_RV_ERROR, answer, answerLen);
     if (rv != VOR_RV_OK) {
         return rv;
-    }
-    if (sw != kSwOk) {
-        return VOR_RV_ERROR;
     }
     // The buffer was zeroed, so a short answer arrives padded with zero bytes.
     std::memcpy(field, answer.data(), fieldSize);
@@ -250,15 +250,11 @@ uint64_t VorlaneSBRImpl::getPinMaxRetry(unsigned char& retry) {
 }
 
 uint64_t VorlaneSBRImpl::getVersionField(const char* itemHex, unsigned char* version) {
-    std::array<unsigned char, kAnswerBufferSize> answer{};
+    Answer answer;
     size_t answerLen = 0;
-    unsigned short sw = 0;
-    const uint64_t rv = getData(itemHex, answer, answerLen, sw);
+    const uint64_t rv = getData(itemHex, VOR_RV_ERROR, answer, answerLen);
     if (rv != VOR_RV_OK) {
         return rv;
-    }
-    if (sw != kSwOk) {
-        return VOR_RV_ERROR;
     }
     const std::string text = hexOf(answer.data(), answerLen);
     std::memset(version, 0, 4);
@@ -279,23 +275,15 @@ uint64_t VorlaneSBRImpl::enumApplet(std::string& list) {
     if (!guard.owns()) {
         return VOR_RV_TRANSMIT_ERROR;
     }
-    APDU select(0x00, 0xA4, 0x04, 0x00, 0, nullptr, 0);
-    unsigned short sw = 0;
-    uint64_t rv = _sendApdu(&select, sw, nullptr, nullptr, kTimeoutMs);
+    uint64_t rv = runCommand(APDU(0x00, 0xA4, 0x04, 0x00, 0, nullptr, 0), VOR_RV_TRANSMIT_ERROR);
     if (rv != VOR_RV_OK) {
         return rv;
     }
-    if (sw != kSwOk) {
-        return VOR_RV_TRANSMIT_ERROR;
-    }
-    std::array<unsigned char, kAnswerBufferSize> answer{};
+    Answer answer;
     size_t answerLen = 0;
-    rv = getData(kItemAppletList, answer, answerLen, sw);
+    rv = getData(kItemAppletList, VOR_RV_TRANSMIT_ERROR, answer, answerLen);
     if (rv != VOR_RV_OK) {
         return rv;
-    }
-    if (sw != kSwOk) {
-        return VOR_RV_TRANSMIT_ERROR;
     }
     const std::vector<unsigned char> data(answer.begin(), answer.begin() + answerLen);
     std::string applets;
@@ -315,31 +303,22 @@ uint64_t VorlaneSBRImpl::getAppletVersion(std::string appletId, std::string& ver
     if (!guard.owns()) {
         return VOR_RV_TRANSMIT_ERROR;
     }
-    std::array<unsigned char, kAnswerBufferSize> answer{};
-    size_t answerLen = answer.size();
-    unsigned short sw = 0;
-    APDU select(0x00, 0xA4, 0x04, 0x00, aid.size(), aid.data(), 0);
-    uint64_t rv = _sendApdu(&select, sw, answer.data(), &answerLen, kTimeoutMs);
+    Answer answer;
+    size_t answerLen = 0;
+    uint64_t rv = runCommand(APDU(0x00, 0xA4, 0x04, 0x00, aid.size(), aid.data(), 0),
+                             VOR_RV_TRANSMIT_ERROR, &answer, &answerLen);
     if (rv != VOR_RV_OK) {
         return rv;
-    }
-    if (sw != kSwOk) {
-        return VOR_RV_TRANSMIT_ERROR;
     }
     const bool u2f = aid.size() == sizeof kU2fAppletId &&
                      std::memcmp(aid.data(), kU2fAppletId, sizeof kU2fAppletId) == 0;
     size_t versionAt = 4;
     if (u2f) {
         const bitcoin::util::uchar_vector item{std::string("DFFF028001")};
-        APDU query(0x80, 0xE2, 0x80, 0x00, item.size(), item.data(), 0);
-        answer.fill(0);
-        answerLen = answer.size();
-        rv = _sendApdu(&query, sw, answer.data(), &answerLen, kTimeoutMs);
+        rv = runCommand(APDU(0x80, 0xE2, 0x80, 0x00, item.size(), item.data(), 0),
+                        VOR_RV_TRANSMIT_ERROR, &answer, &answerLen);
         if (rv != VOR_RV_OK) {
             return rv;
-        }
-        if (sw != kSwOk) {
-            return VOR_RV_TRANSMIT_ERROR;
         }
         versionAt = 6;
     } else if (answerLen < 4 || answer[2] != 0x84 || answer[3] != 0x04) {
@@ -354,15 +333,14 @@ uint64_t VorlaneSBRImpl::getAppletVersion(std::string appletId, std::string& ver
 
 uint64_t VorlaneSBRImpl::getDeviceCert(std::string& cert) {
     const bitcoin::util::uchar_vector body{std::string("A60483021518")};
-    APDU query(0x80, 0xCA, 0xBF, 0x21, body.size(), body.data(), 0);
-    std::array<unsigned char, kAnswerBufferSize> answer{};
-    size_t answerLen = answer.size();
-    unsigned short sw = 0;
-    const uint64_t rv = _sendApdu(&query, sw, answer.data(), &answerLen, kTimeoutMs);
+    Answer answer;
+    size_t answerLen = 0;
+    const uint64_t rv = runCommand(APDU(0x80, 0xCA, 0xBF, 0x21, body.size(), body.data(), 0),
+                                   VOR_RV_ERROR, &answer, &answerLen);
     if (rv != VOR_RV_OK) {
         return rv;
     }
-    if (sw != kSwOk || answerLen < 4) {
+    if (answerLen < 4) {
         return VOR_RV_ERROR;
     }
     cert = hexOf(answer.data() + 4, answerLen - 4);
@@ -379,11 +357,9 @@ uint64_t VorlaneSBRImpl::sendOneApdu(const std::string& apduHex, std::string& re
     if (!guard.owns()) {
         return VOR_RV_TRANSMIT_ERROR;
     }
-    std::vector<unsigned char> answer(kExchangeBufferSize, 0);
-    size_t answerLen = answer.size();
-    if (device->sendData(command.data(), command.size(), answer.data(), &answerLen, kTimeoutMs) !=
-            VOR_RV_OK ||
-        answerLen < 2) {
+    std::vector<unsigned char> answer;
+    size_t answerLen = 0;
+    if (!transfer(command.data(), command.size(), answer, answerLen, kTimeoutMs)) {
         return VOR_RV_TRANSMIT_ERROR;
     }
     responseHex = hexOf(answer.data(), answerLen);
@@ -392,16 +368,12 @@ uint64_t VorlaneSBRImpl::sendOneApdu(const std::string& apduHex, std::string& re
 
 uint64_t VorlaneSBRImpl::queryBattery(unsigned char& level) {
     const unsigned char request = 0x00;
-    APDU query(0x00, 0xD6, 0xFE, 0xED, 1, &request, 0);
-    std::array<unsigned char, kAnswerBufferSize> answer{};
-    size_t answerLen = answer.size();
-    unsigned short sw = 0;
-    const uint64_t rv = _sendApdu(&query, sw, answer.data(), &answerLen, kTimeoutMs);
+    Answer answer;
+    size_t answerLen = 0;
+    const uint64_t rv = runCommand(APDU(0x00, 0xD6, 0xFE, 0xED, 1, &request, 0),
+                                   VOR_RV_TRANSMIT_ERROR, &answer, &answerLen);
     if (rv != VOR_RV_OK) {
         return rv;
-    }
-    if (sw != kSwOk) {
-        return VOR_RV_TRANSMIT_ERROR;
     }
     level = answer[0];
     return VOR_RV_OK;
@@ -414,7 +386,7 @@ uint64_t VorlaneSBRImpl::verifyPIN(const std::string& pin, unsigned long& retry)
         digits.push_back(static_cast<unsigned char>(static_cast<unsigned char>(c) - 0x30));
     }
     APDU verify(0x00, 0x20, 0x02, 0x00, digits.size(), digits.data(), 0);
-    std::array<unsigned char, kAnswerBufferSize> answer{};
+    Answer answer{};
     size_t answerLen = answer.size();
     unsigned short sw = 0;
     const uint64_t rv = _sendApdu(&verify, sw, answer.data(), &answerLen, kTimeoutMs);
@@ -435,13 +407,7 @@ uint64_t VorlaneSBRImpl::verifyPIN(const std::string& pin, unsigned long& retry)
 }
 
 uint64_t VorlaneSBRImpl::setTimeout(unsigned short timeout) {
-    APDU command(0x00, 0xFB, timeout >> 8, timeout & 0xFF, 0, nullptr, 0);
-    unsigned short sw = 0;
-    const uint64_t rv = _sendApdu(&command, sw, nullptr, nullptr, kTimeoutMs);
-    if (rv != VOR_RV_OK) {
-        return rv;
-    }
-    return sw == kSwOk ? VOR_RV_OK : VOR_RV_ERROR;
+    return runCommand(APDU(0x00, 0xFB, timeout >> 8, timeout & 0xFF, 0, nullptr, 0), VOR_RV_ERROR);
 }
 
 }  // namespace vor

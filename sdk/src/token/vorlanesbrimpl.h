@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "device/vorlanehiddevice.h"
 #include "token/apdu.h"
@@ -68,14 +69,24 @@ public:
 
 private:
     static constexpr size_t kAnswerBufferSize = 1024;
+    using Answer = std::array<unsigned char, kAnswerBufferSize>;
 
-    // GET DATA of one item into a zeroed 1,024-byte buffer.
-    uint64_t getData(const char* itemHex, std::array<unsigned char, kAnswerBufferSize>& out,
-                     size_t& outLen, unsigned short& sw);
+    // Sends command bytes as they are; false when the transfer fails or the answer has no
+    // whole status word.
+    bool transfer(const unsigned char* command, size_t commandLen,
+                  std::vector<unsigned char>& answer, size_t& answerLen, size_t timeoutMs);
+    // One command; a status other than 9000 gives otherStatus. With an answer buffer the data
+    // land in it, zeroed first (an answer that does not fit is VOR_RV_BUFFER_TOO_SMALL);
+    // without one they are dropped.
+    uint64_t runCommand(const APDU& apdu, uint64_t otherStatus, Answer* answer = nullptr,
+                        size_t* answerLen = nullptr);
+    // GET DATA of one item into a zeroed 1,024-byte buffer; a status other than 9000 gives
+    // otherStatus.
+    uint64_t getData(const char* itemHex, uint64_t otherStatus, Answer& out, size_t& outLen);
     uint64_t getDataByte(const char* itemHex, unsigned char& value);
     uint64_t getDataField(const char* itemHex, unsigned char* field, size_t fieldSize);
     uint64_t getVersionField(const char* itemHex, unsigned char* version);
-    // One command whose answer data are not kept; a status other than 9000 gives otherStatus.
+    // runCommand() with a scratch buffer: the data are not kept, but must fit.
     uint64_t simpleCommand(const APDU& apdu, uint64_t otherStatus);
 
     std::shared_ptr<ApduBuilder> apduBuilder;

@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <optional>
+
+#include "temporaryworkdir.h"
 
 namespace {
 
@@ -15,18 +15,7 @@ struct AddressCase {
     std::string expected;
 };
 
-class ServerAddress : public ::testing::TestWithParam<AddressCase> {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        previous = QDir::currentPath();
-        QDir::setCurrent(dir.path());
-    }
-    void TearDown() override { QDir::setCurrent(previous); }
-
-    QTemporaryDir dir;
-    QString previous;
-};
+class ServerAddress : public InTemporaryWorkDir<::testing::TestWithParam<AddressCase>> {};
 
 TEST_P(ServerAddress, FirstWordOfTheFileOrTheDefault) {
     const AddressCase& c = GetParam();

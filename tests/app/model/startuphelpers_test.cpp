@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
 #include <QMessageLogContext>
-#include <QTemporaryDir>
 
 #include "config.h"
 #include "messagehandler.h"
+#include "temporaryworkdir.h"
 
 namespace {
 
@@ -29,22 +28,12 @@ INSTANTIATE_TEST_SUITE_P(Names, ConfigNames,
                                            NameCase{"blueTooth", "Bluetooth"},
                                            NameCase{"Bluetooth", ""}, NameCase{"", ""}));
 
-class MessageHandler : public ::testing::Test {
+class MessageHandler : public InTemporaryWorkDir<> {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        previous = QDir::currentPath();
-        QDir::setCurrent(dir.path());
-    }
-    void TearDown() override { QDir::setCurrent(previous); }
-
     QByteArray logText() {
         QFile file("qtlog.txt");
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-
-    QTemporaryDir dir;
-    QString previous;
 };
 
 TEST_F(MessageHandler, DebugGoesToStandardErrorAndTheLogFile) {

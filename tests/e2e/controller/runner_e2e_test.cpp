@@ -36,6 +36,16 @@ protected:
         options.state.mode = mode;
         plugAndWatch(options);
     }
+
+    // The image scripts for ids, in the order of ids.
+    void fetchImages(const Pipe& pipe, const std::vector<int32_t>& ids, vorlanewallet::EnvType env,
+                     std::vector<std::string>& list) {
+        ImageScriptResult images =
+            client->getImageScript(pipe.sessionID, pipe.serial, ids, pipe.receipt, env);
+        ASSERT_EQ(images.code, kServerCodeSuccess);
+        for (int32_t id : ids)
+            list.push_back(images.imageScriptMap[std::to_string(id)].imageScript);
+    }
 };
 
 TEST_F(RunnerE2ETest, InstallAndUninstallChangeTheApplets) {
@@ -172,12 +182,8 @@ TEST_F(RunnerE2ETest, BluetoothRunShowsItsImagesAfterTheFirstLine) {
     plugInMode(vorsim::TokenMode::Bootloader);
     Pipe pipe = openPipe(vorlanewallet::BOOTLOADER);
     ASSERT_EQ(pipe.verifyCode, kServerCodeSuccess);
-    ImageScriptResult images = client->getImageScript(pipe.sessionID, pipe.serial, {40, 41, 42, 43},
-                                                      pipe.receipt, vorlanewallet::BOOTLOADER);
-    ASSERT_EQ(images.code, kServerCodeSuccess);
     std::vector<std::string> list;
-    for (const char* n : {"40", "41", "42", "43"})
-        list.push_back(images.imageScriptMap[n].imageScript);
+    ASSERT_NO_FATAL_FAILURE(fetchImages(pipe, {40, 41, 42, 43}, vorlanewallet::BOOTLOADER, list));
     UpdateScriptResult script = client->getBlueToothUpdateScript(
         pipe.sessionID, pipe.serial, "1.0.3", pipe.receipt, vorlanewallet::BOOTLOADER);
     ASSERT_EQ(script.code, kServerCodeSuccess);
@@ -205,12 +211,8 @@ TEST_F(RunnerE2ETest, BluetoothRunShowsItsImagesAfterTheFirstLine) {
 TEST_F(RunnerE2ETest, ImageListArrivesOnTheScreenInOrder) {
     plugInMode(vorsim::TokenMode::Normal);
     Pipe pipe = openPipe(vorlanewallet::VM);
-    ImageScriptResult images = client->getImageScript(pipe.sessionID, pipe.serial, {21, 22, 23, 19},
-                                                      pipe.receipt, vorlanewallet::VM);
-    ASSERT_EQ(images.code, kServerCodeSuccess);
     std::vector<std::string> list;
-    for (const char* n : {"21", "22", "23", "19"})
-        list.push_back(images.imageScriptMap[n].imageScript);
+    ASSERT_NO_FATAL_FAILURE(fetchImages(pipe, {21, 22, 23, 19}, vorlanewallet::VM, list));
     rec->clear();
     key->ExcuteImageScriptThread(list);
     EXPECT_EQ(token->state().screen, (std::vector<uint16_t>{21, 22, 23, 19}));

@@ -12,16 +12,6 @@
 using bitcoin::util::uchar_vector;
 using Bytes = std::vector<unsigned char>;
 
-namespace {
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
-
-}  // namespace
-
 TEST(Bech32, ValidStringsDecodeAndEncodeBack) {
     for (const auto& row : readVectors("bech32_valid.txt")) {
         const auto decoded = bech32::decode(row[0]);

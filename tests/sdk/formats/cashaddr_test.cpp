@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cctype>
-
 #include "bchtransaction.h"
 #include "formats/base58.h"
 #include "uchar_vector.h"
@@ -14,12 +11,6 @@ using bitcoin::util::uchar_vector;
 using Bytes = std::vector<unsigned char>;
 
 namespace {
-
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
-}
 
 Bytes payloadOf(const std::string& address) {
     const auto decoded = cashaddr::Decode(address);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -41,5 +43,11 @@ inline std::vector<std::vector<std::string>> readVectors(const std::string& name
 
 // "-" stands for an empty field.
 inline std::string fieldText(const std::string& field) { return field == "-" ? "" : field; }
+
+inline std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
 
 #endif

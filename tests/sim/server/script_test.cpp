@@ -53,12 +53,9 @@ TEST_P(ScriptRunTest, TheTokenExecutesEveryLine) {
 
 std::string fetchApplet(VorlaneWalletServer::Stub& stub, const Session& s,
                         ScriptRequest_ScriptType type, const std::string& version) {
-    ScriptRequest q;
-    q.set_sessionid(s.sessionId);
-    q.set_devicesn(kSerial);
+    auto q = pipeRequest<ScriptRequest>(s);
     q.set_appletid(kBtcHex);
     q.set_appleversion(version);
-    q.set_recipt(s.receipt);
     q.set_scripttype(type);
     ScriptResponse a;
     EXPECT_TRUE(stub.getScript(context().get(), q, &a).ok());
@@ -67,10 +64,7 @@ std::string fetchApplet(VorlaneWalletServer::Stub& stub, const Session& s,
 }
 
 std::string fetchConvert(VorlaneWalletServer::Stub& stub, const Session& s, bool toBootloader) {
-    ConvertScriptRequest q;
-    q.set_sessionid(s.sessionId);
-    q.set_devicesn(kSerial);
-    q.set_recipt(s.receipt);
+    auto q = pipeRequest<ConvertScriptRequest>(s);
     q.set_scripttype(ConvertScriptRequest::ALLSCRIPT);
     ConvertScriptResponse a;
     EXPECT_TRUE(stub.getConvertScript(context().get(), q, &a).ok());
@@ -80,10 +74,7 @@ std::string fetchConvert(VorlaneWalletServer::Stub& stub, const Session& s, bool
 
 template <typename Request, typename Response, typename Call, typename SetVersion, typename Script>
 std::string fetchSystem(const Session& s, Call call, SetVersion setVersion, Script script) {
-    Request q;
-    q.set_sessionid(s.sessionId);
-    q.set_devicesn(kSerial);
-    q.set_recipt(s.receipt);
+    auto q = pipeRequest<Request>(s);
     q.set_envtype(BOOTLOADER);
     setVersion(q);
     Response a;
@@ -156,10 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Scripts, ScriptRunTest, ::testing::ValuesIn(kRuns),
 TEST_F(ServerTest, ImageScriptsDrawAndStoreTheLogo) {
     vorsim::TokenCard token = genuineToken();
     const Session s = pipe(token);
-    ImageScriptRequest q;
-    q.set_sessionid(s.sessionId);
-    q.set_devicesn(kSerial);
-    q.set_recipt(s.receipt);
+    auto q = pipeRequest<ImageScriptRequest>(s);
     for (int n : {22, 21, 777, 34}) {
         q.add_imageno(n);
     }
@@ -196,10 +184,7 @@ class CatalogueRefusalTest : public ServerTest,
 TEST_P(CatalogueRefusalTest, UnknownAppletsAndVersionsGetNoScript) {
     vorsim::TokenCard token = genuineToken();
     const Session s = pipe(token);
-    ScriptRequest q;
-    q.set_sessionid(s.sessionId);
-    q.set_devicesn(kSerial);
-    q.set_recipt(s.receipt);
+    auto q = pipeRequest<ScriptRequest>(s);
     q.set_appletid(GetParam().aid);
     q.set_appleversion(GetParam().version);
     q.set_scripttype(GetParam().type);
@@ -228,10 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ServerTest, OnlyTheNewestSystemVersionHasAScript) {
     vorsim::TokenCard token = genuineToken();
     const Session s = pipe(token);
-    CosScriptRequest q;
-    q.set_sessionid(s.sessionId);
-    q.set_devicesn(kSerial);
-    q.set_recipt(s.receipt);
+    auto q = pipeRequest<CosScriptRequest>(s);
     q.set_cosversion("1.0.21");
     CosScriptResponse a;
     ASSERT_TRUE(m_stub->getCosScript(context().get(), q, &a).ok());

@@ -36,6 +36,22 @@ struct Session {
     std::string verifyCode;
 };
 
+// A request inside the pipe of `session` and `receipt` for the device `serial`.
+template <typename Request>
+Request pipeRequest(const std::string& session, const std::string& serial,
+                    const std::string& receipt) {
+    Request request;
+    request.set_sessionid(session);
+    request.set_devicesn(serial);
+    request.set_recipt(receipt);
+    return request;
+}
+
+template <typename Request>
+Request pipeRequest(const Session& s, const std::string& serial = kSerial) {
+    return pipeRequest<Request>(s.sessionId, serial, s.receipt);
+}
+
 class ServerTest : public ::testing::Test {
 protected:
     void SetUp() override;

@@ -111,19 +111,15 @@ TEST_P(VerifyRefusalTest, RefusesAndLeavesThePipeClosed) {
     ServerCertResponse cert;
     ASSERT_TRUE(m_stub->getServeCert(context().get(), certRequest, &cert).ok());
 
-    VerifyReciptRequest request;
-    request.set_sessionid(cert.sessionid());
-    request.set_devicesn(kSerial);
-    request.set_recipt(tokenReceipt(token, cert.servecert(), cert.pubkey(), VM));
+    auto request = pipeRequest<VerifyReciptRequest>(
+        cert.sessionid(), kSerial, tokenReceipt(token, cert.servecert(), cert.pubkey(), VM));
     GetParam().spoil(request, other);
     VerifyReciptResponse response;
     ASSERT_TRUE(m_stub->verifyRecipt(context().get(), request, &response).ok());
     EXPECT_EQ(response.code(), GetParam().code);
 
-    ConvertScriptRequest script;
-    script.set_sessionid(cert.sessionid());
-    script.set_devicesn(kSerial);
-    script.set_recipt(request.recipt());
+    const auto script =
+        pipeRequest<ConvertScriptRequest>(cert.sessionid(), kSerial, request.recipt());
     ConvertScriptResponse scriptResponse;
     ASSERT_TRUE(m_stub->getConvertScript(context().get(), script, &scriptResponse).ok());
     EXPECT_NE(scriptResponse.code(), code::kSuccess);
@@ -171,10 +167,7 @@ struct ScriptMethod {
 const std::vector<ScriptMethod> kScriptMethods = {
     {"getScript",
      [](auto& stub, const auto& session, const auto& serial, const auto& receipt) {
-         ScriptRequest q;
-         q.set_sessionid(session);
-         q.set_devicesn(serial);
-         q.set_recipt(receipt);
+         auto q = pipeRequest<ScriptRequest>(session, serial, receipt);
          q.set_appletid("f07a35c19e8300534252000042544301");
          q.set_appleversion("1.0.22");
          ScriptResponse a;
@@ -183,10 +176,7 @@ const std::vector<ScriptMethod> kScriptMethods = {
      }},
     {"getCosScript",
      [](auto& stub, const auto& session, const auto& serial, const auto& receipt) {
-         CosScriptRequest q;
-         q.set_sessionid(session);
-         q.set_devicesn(serial);
-         q.set_recipt(receipt);
+         auto q = pipeRequest<CosScriptRequest>(session, serial, receipt);
          q.set_cosversion("1.0.22");
          CosScriptResponse a;
          EXPECT_TRUE(stub.getCosScript(context().get(), q, &a).ok());
@@ -194,10 +184,7 @@ const std::vector<ScriptMethod> kScriptMethods = {
      }},
     {"getImageScript",
      [](auto& stub, const auto& session, const auto& serial, const auto& receipt) {
-         ImageScriptRequest q;
-         q.set_sessionid(session);
-         q.set_devicesn(serial);
-         q.set_recipt(receipt);
+         auto q = pipeRequest<ImageScriptRequest>(session, serial, receipt);
          q.add_imageno(1);
          ImageScriptResponse a;
          EXPECT_TRUE(stub.getImageScript(context().get(), q, &a).ok());
@@ -205,20 +192,14 @@ const std::vector<ScriptMethod> kScriptMethods = {
      }},
     {"getConvertScript",
      [](auto& stub, const auto& session, const auto& serial, const auto& receipt) {
-         ConvertScriptRequest q;
-         q.set_sessionid(session);
-         q.set_devicesn(serial);
-         q.set_recipt(receipt);
+         auto q = pipeRequest<ConvertScriptRequest>(session, serial, receipt);
          ConvertScriptResponse a;
          EXPECT_TRUE(stub.getConvertScript(context().get(), q, &a).ok());
          return std::make_pair(a.code(), a.vm2blscript() + a.bl2vmscript());
      }},
     {"getBluetoothScript",
      [](auto& stub, const auto& session, const auto& serial, const auto& receipt) {
-         BluetoothScriptRequest q;
-         q.set_sessionid(session);
-         q.set_devicesn(serial);
-         q.set_recipt(receipt);
+         auto q = pipeRequest<BluetoothScriptRequest>(session, serial, receipt);
          q.set_bluetoothversion("1.0.3");
          BluetoothScriptResponse a;
          EXPECT_TRUE(stub.getBluetoothScript(context().get(), q, &a).ok());
@@ -226,10 +207,7 @@ const std::vector<ScriptMethod> kScriptMethods = {
      }},
     {"getBootloaderScript",
      [](auto& stub, const auto& session, const auto& serial, const auto& receipt) {
-         BootloaderScriptRequest q;
-         q.set_sessionid(session);
-         q.set_devicesn(serial);
-         q.set_recipt(receipt);
+         auto q = pipeRequest<BootloaderScriptRequest>(session, serial, receipt);
          q.set_bootloaderversion("1.0.2");
          BootloaderScriptResponse a;
          EXPECT_TRUE(stub.getBootloaderScript(context().get(), q, &a).ok());
