@@ -1,6 +1,7 @@
 #pragma once
 // The list model that the QML sees as "myModel": the applet rows and the workflows behind them
-// (device verification, the secure pipe, applet install, update and removal).
+// (device verification, the secure pipe, applet install, update and removal, the mode switch,
+// firmware, bootloader and Bluetooth updates, and the device-screen images).
 
 #include <QAbstractListModel>
 #include <QHash>
@@ -114,6 +115,35 @@ public:
     Q_INVOKABLE void closeTipUpdate();
     Q_INVOKABLE QString getText(QString strName);
 
+    // Mode switch, re-enumeration, firmware, bootloader and Bluetooth updates.
+    Q_INVOKABLE void convertScriptThread(bool isGetVM2BL);
+    Q_INVOKABLE void convertScript(bool isGetVM2BL);
+    Q_INVOKABLE void switchingEnumThread();
+    Q_INVOKABLE void SwitchingEnum();
+    Q_INVOKABLE void recoveryAllApplet();
+    Q_INVOKABLE void cosUpdateScriptThread();
+    Q_INVOKABLE void cosUpdateScript(std::string cosVersionStr = "");
+    Q_INVOKABLE void toothUpdateScriptThread();
+    Q_INVOKABLE void toothUpdateScript(std::string toothVersionStr = "");
+    Q_INVOKABLE void blueToothFinishThread();
+    Q_INVOKABLE void BlueToothFinish();
+    Q_INVOKABLE void testSwitchDeviceThread(bool isVm2Bl);
+    Q_INVOKABLE void testSwitch(bool isVm2Bl);
+    Q_INVOKABLE void testInstallCosThread(QString cosVersion);
+    Q_INVOKABLE void testInstallCos(QString cosVersion);
+
+    // Device-screen images.
+    Q_INVOKABLE void testImageScript(QString imgQstring);
+    Q_INVOKABLE void storeBootloaderLogo();
+    Q_INVOKABLE void showBitMapLogo();
+    Q_INVOKABLE void showBitMapPrepareToUpdate();
+    Q_INVOKABLE void showBitMapBlueToothToUpdate();
+    Q_INVOKABLE void showBitMapUpdateCompleted();
+    Q_INVOKABLE void showBitMapUpdateFailed();
+    Q_INVOKABLE void showBitMapUpdateFailedThread();
+    Q_INVOKABLE void showBitMapRollback();
+    Q_INVOKABLE void showBitMapClean();
+
 private slots:
     // Swaps the rows of the last row building in (GUI thread).
     void applyPendingRows();
@@ -143,6 +173,29 @@ private:
     // their own code so the user is told of the network, not of a counterfeit device.
     void noteServerFailure(const std::string& code);
     QString verificationFailureCode() const;
+    // Sets the device mode as the workflows see it; bootloader mode is remembered until the next
+    // row building, so a return to normal mode knows whether the applets were erased.
+    void noteDeviceMode(bool isBootloader);
+    // The firmware-road workflows proper, run with the workflow mutex held.
+    void runConvert(bool isGetVM2BL);
+    void runSwitchingEnum(std::unique_lock<FlowMutex>& flow);
+    void runRecovery();
+    void runCosUpdate(const std::string& cosVersionStr);
+    void runToothUpdate(const std::string& toothVersionStr);
+    // Lists and connects the device again after it restarted; throws when none came back.
+    void reconnectDevice();
+    // Runs a workflow under the workflow mutex; an exception goes to onFailure.
+    void runFlow(const std::function<void()>& body,
+                 const std::function<void(const std::exception&)>& onFailure);
+    // Device-screen images, with the workflow mutex held: the scripts of the numbers, in order
+    // (an empty text for a number the server sent none for).
+    std::vector<std::string> imageScripts(const std::vector<std::string>& numbers) const;
+    void showImages(const std::vector<std::string>& numbers, bool pipeFirst);
+    void sendBootloaderLogo();
+    // Takes the workflow mutex and shows the numbers.
+    void showImageSet(const std::vector<std::string>& numbers, bool pipeFirst);
+    // The catch of the applet workflows: logs the failure under `name` and ends the busy state.
+    void guardAppletFlow(const char* name, const std::function<void()>& body);
     // Sets one of the version texts guarded by m_versionMutex.
     void storeVersionText(std::string& field, std::string text);
     void logFailure(const char* operation);
@@ -176,6 +229,11 @@ private:
     std::string m_serverBlueToothVersion;
     std::string m_hardwareModel;
     bool m_isShowUpdateTip = true;
+    ConvertScriptResult m_convertScriptInfo;
+    UpdateScriptResult m_serverCosUpdateScriptInfo;
+    UpdateScriptResult m_serverBlueToothUpdateScriptInfo;
+    // The device was seen in bootloader mode since the last row building (its applets erased).
+    bool m_sawBootloader = false;
 
     // One workflow at a time: verification, row building and the applet workflows share the
     // members above. Only worker threads hold it for long.

@@ -42,8 +42,14 @@ void AppletListModel::deleteScriptThread(QString aid, QString version, QString a
 
 void AppletListModel::runAppletFlow(const char* name, const std::function<void()>& body) {
     std::unique_lock<FlowMutex> flow(m_flowMutex, std::defer_lock);
-    try {
+    guardAppletFlow(name, [&] {
         lockFlow(flow);
+        body();
+    });
+}
+
+void AppletListModel::guardAppletFlow(const char* name, const std::function<void()>& body) {
+    try {
         body();
     } catch (const std::exception& e) {
         qDebug().noquote() << QString::fromLatin1(name) + QLatin1Char(':') << e.what();

@@ -82,8 +82,9 @@ public:
     void UpdateScriptThread(const VOR_UINT16& deviceID, const DisplayKeyInfo& info);
     void DeleteScriptThread(const VOR_UINT16& deviceID, const DisplayKeyInfo& info);
 
-    // Firmware, bootloader and Bluetooth runners. BootloaderUpdateScript returns 0 when the run
-    // succeeded and 1 when it failed, so the firmware workflow can stop after a failed one.
+    // Firmware, bootloader and Bluetooth runners. The firmware and bootloader runners return 0
+    // when the run succeeded and 1 when it failed, so the firmware workflow can stop after a
+    // failed one.
     int CosUpdateScript(const VOR_UINT16& deviceID);
     int BootloaderUpdateScript(const VOR_UINT16& deviceID);
     int ToothUpdateScript(const VOR_UINT16& deviceID,
@@ -101,8 +102,9 @@ public:
     Q_INVOKABLE void converDeviceThread(const VOR_UINT16& deviceID, bool isVM2BL = true);
     Q_INVOKABLE int ConvertDevice(const VOR_UINT16& deviceID, bool isVM2BL = true);
     Q_INVOKABLE void doDeviceConvert(bool isVM2BL = true);
-    Q_INVOKABLE void doCosUpdate();
-    Q_INVOKABLE void doBootloaderUpdate();
+    // True when the run succeeded.
+    Q_INVOKABLE bool doCosUpdate();
+    Q_INVOKABLE bool doBootloaderUpdate();
     Q_INVOKABLE void doToothUpdate(std::vector<std::string> imgScriptList);
     Q_INVOKABLE void connectDevice();
     Q_INVOKABLE void testGetBLCert();

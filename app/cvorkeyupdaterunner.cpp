@@ -63,10 +63,11 @@ int CVorKey::CosUpdateScript(const VOR_UINT16& deviceID) {
         emit isOperatorSuccess(true);
         emit changeCosUpdateProgress(1.0f);
         emit cosUpdateSuccessSignal();
+        return 0;
     } catch (...) {
         firmwareScriptFailed("Cos Update Failed!");
+        return 1;
     }
-    return 0;
 }
 
 int CVorKey::BootloaderUpdateScript(const VOR_UINT16& deviceID) {
@@ -107,9 +108,9 @@ int CVorKey::ToothUpdateScript(const VOR_UINT16& deviceID,
     return 0;
 }
 
-void CVorKey::doCosUpdate() { CosUpdateScript(currentDevice()); }
+bool CVorKey::doCosUpdate() { return CosUpdateScript(currentDevice()) == 0; }
 
-void CVorKey::doBootloaderUpdate() { BootloaderUpdateScript(currentDevice()); }
+bool CVorKey::doBootloaderUpdate() { return BootloaderUpdateScript(currentDevice()) == 0; }
 
 void CVorKey::doToothUpdate(std::vector<std::string> imgScriptList) {
     ToothUpdateScript(currentDevice(), imgScriptList);

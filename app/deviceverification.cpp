@@ -56,8 +56,9 @@ void AppletListModel::runVerification(bool& resultSent) {
     keyVersionMap.clear();
     m_verifyFailureCode.clear();
 
-    m_isVmstatus = m_key.IsBootLoader();
-    m_envType = m_isVmstatus ? vorlanewallet::BOOTLOADER : vorlanewallet::VM;
+    // A fresh start: the applet map was just cleared, so nothing is left to reinstall.
+    m_sawBootloader = false;
+    noteDeviceMode(m_key.IsBootLoader());
     emit m_key.changedIsBootLoaderState(m_isVmstatus);
 
     m_keySN = m_isVmstatus ? m_key.GetBootLoaderSN() : m_key.GetDeviceInfo().serialNumber;

@@ -14,6 +14,9 @@ add_library(app_model STATIC
   ${CMAKE_CURRENT_LIST_DIR}/appletrowbuilding.cpp
   ${CMAKE_CURRENT_LIST_DIR}/appletworkflows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deviceverification.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/firmwareworkflows.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/imagesets.h
+  ${CMAKE_CURRENT_LIST_DIR}/imageworkflows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/brandsettings.h
   ${CMAKE_CURRENT_LIST_DIR}/config.h
   ${CMAKE_CURRENT_LIST_DIR}/config.cpp

@@ -38,6 +38,8 @@ struct SimCatalogue {
     SimSystemRelease bluetooth;
     SimSystemRelease bootloader;
     std::map<int32_t, std::string> images;  // image number to its URL
+    // Image number to the script sent in place of the one made up for it (set by tests).
+    std::map<int32_t, std::string> imageScripts;
 
     // The last listing of the AID (either case), or nullptr.
     const SimApplet* findApplet(const std::string& aid) const;

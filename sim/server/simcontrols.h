@@ -21,17 +21,24 @@ struct SimMethodControl {
     std::chrono::milliseconds delay{0};
     // The newest-version methods leave their nested version info out.
     bool omitVersionInfo = false;
+    // The firmware, bootloader and Bluetooth script methods answer success with no script.
+    bool omitScript = false;
+    // Calls answered as usual before the control takes effect, counted from set().
+    int passFirst = 0;
 };
 
 class SimControls {
 public:
     void set(SimMethod method, SimMethodControl control);
     SimMethodControl get(SimMethod method) const;
+    // The control that applies to the next call of the method (and counts that call).
+    SimMethodControl forCall(SimMethod method);
     void reset();
 
 private:
     mutable std::mutex m_mutex;
     std::array<SimMethodControl, kSimMethodCount> m_controls{};
+    std::array<int, kSimMethodCount> m_calls{};  // calls since the control was set
 };
 
 }  // namespace vorsim

@@ -15,6 +15,8 @@ namespace vorsim {
 
 namespace {
 
+constexpr int32_t kBootloaderLogoImage = 34;
+
 // Lines separated by line feeds and none after the last: the uninstall runner sends a file's
 // last line, which must be the command itself.
 std::string joinLines(const std::vector<std::string>& lines) {
@@ -37,9 +39,9 @@ void fillRelease(Info* info, const SimSystemRelease& release) {
 // The script of a system update, with the answer's code and result text set; a request for
 // another version than the one offered gets `refused` and no script.
 template <typename Response>
-std::string systemScript(Response* response, script::UpdateTarget target,
-                         const SimSystemRelease& release, const std::string& requested,
-                         const char* refused) {
+std::string systemScript(Response* response, const SimMethodControl& control,
+                         script::UpdateTarget target, const SimSystemRelease& release,
+                         const std::string& requested, const char* refused) {
     const auto version = systemVersionFromText(requested);
     if (release.versionNo.empty() || requested != release.versionNo || !version) {
         response->set_code(simcode::kUnknownVersion);
@@ -48,7 +50,14 @@ std::string systemScript(Response* response, script::UpdateTarget target,
     }
     response->set_code(simcode::kSuccess);
     response->set_result("ok");
+    if (control.omitScript) return {};
     return joinLines(script::systemUpdateScript(target, *version, release.imageSize));
+}
+
+// The logo is several lines, each followed by a line feed as in a script file.
+std::string madeUpImageScript(int32_t number) {
+    return number == kBootloaderLogoImage ? script::toScriptText(script::storeLogoScript())
+                                          : script::imageScript(static_cast<uint16_t>(number));
 }
 
 std::optional<uint32_t> decimalSize(const std::string& text) {
@@ -59,8 +68,6 @@ std::optional<uint32_t> decimalSize(const std::string& text) {
     }
     return static_cast<uint32_t>(std::stoul(text));
 }
-
-constexpr int32_t kBootloaderLogoImage = 34;
 
 }  // namespace
 
@@ -106,7 +113,7 @@ template <typename Request, typename Response, typename Answer>
 grpc::Status SimUpdateService::serve(SimMethod method, grpc::ServerContext* context,
                                      const Request& request, Response* response, Answer answer) {
     m_log.record(method, request);
-    const SimMethodControl control = m_controls.get(method);
+    const SimMethodControl control = m_controls.forCall(method);
     if (control.delay.count() > 0 && !waitDelay(context, control.delay)) {
         return grpc::Status(grpc::StatusCode::CANCELLED, "call abandoned during the delay");
     }
@@ -303,34 +310,34 @@ grpc::Status SimUpdateService::getCosScript(grpc::ServerContext* context,
                                             const CosScriptRequest* request,
                                             CosScriptResponse* response) {
     return servePipe(SimMethod::getCosScript, context, *request, response,
-                     [&](const SimMethodControl&, const SimCatalogue& cat) {
+                     [&](const SimMethodControl& control, const SimCatalogue& cat) {
                          response->set_cosscript(
-                             systemScript(response, script::UpdateTarget::Firmware, cat.firmware,
-                                          request->cosversion(), "no such firmware"));
+                             systemScript(response, control, script::UpdateTarget::Firmware,
+                                          cat.firmware, request->cosversion(), "no such firmware"));
                      });
 }
 
 grpc::Status SimUpdateService::getImageScript(grpc::ServerContext* context,
                                               const ImageScriptRequest* request,
                                               ImageScriptResponse* response) {
-    return servePipe(
-        SimMethod::getImageScript, context, *request, response,
-        [&](const SimMethodControl&, const SimCatalogue& cat) {
-            for (const int32_t number : request->imageno()) {
-                const auto image = cat.images.find(number);
-                if (image == cat.images.end() || number < 0 || number > 0xFFFF) {
-                    continue;  // the server has no such picture
-                }
-                auto* info = response->add_imagescriptinfo();
-                info->set_imageno(std::to_string(number));
-                info->set_imagescript(number == kBootloaderLogoImage
-                                          ? joinLines(script::storeLogoScript())
-                                          : script::imageScript(static_cast<uint16_t>(number)));
-                info->set_imageurl(image->second);
-            }
-            response->set_code(simcode::kSuccess);
-            response->set_result("ok");
-        });
+    return servePipe(SimMethod::getImageScript, context, *request, response,
+                     [&](const SimMethodControl&, const SimCatalogue& cat) {
+                         for (const int32_t number : request->imageno()) {
+                             const auto image = cat.images.find(number);
+                             if (image == cat.images.end() || number < 0 || number > 0xFFFF) {
+                                 continue;  // the server has no such picture
+                             }
+                             auto* info = response->add_imagescriptinfo();
+                             info->set_imageno(std::to_string(number));
+                             const auto given = cat.imageScripts.find(number);
+                             info->set_imagescript(given != cat.imageScripts.end()
+                                                       ? given->second
+                                                       : madeUpImageScript(number));
+                             info->set_imageurl(image->second);
+                         }
+                         response->set_code(simcode::kSuccess);
+                         response->set_result("ok");
+                     });
 }
 
 grpc::Status SimUpdateService::getConvertScript(grpc::ServerContext* context,
@@ -369,9 +376,9 @@ grpc::Status SimUpdateService::getBluetoothScript(grpc::ServerContext* context,
                                                   const BluetoothScriptRequest* request,
                                                   BluetoothScriptResponse* response) {
     return servePipe(SimMethod::getBluetoothScript, context, *request, response,
-                     [&](const SimMethodControl&, const SimCatalogue& cat) {
+                     [&](const SimMethodControl& control, const SimCatalogue& cat) {
                          response->set_bluetoothscript(systemScript(
-                             response, script::UpdateTarget::Bluetooth, cat.bluetooth,
+                             response, control, script::UpdateTarget::Bluetooth, cat.bluetooth,
                              request->bluetoothversion(), "no such Bluetooth firmware"));
                      });
 }
@@ -388,9 +395,9 @@ grpc::Status SimUpdateService::getBootloaderScript(grpc::ServerContext* context,
                                                    const BootloaderScriptRequest* request,
                                                    BootloaderScriptResponse* response) {
     return servePipe(SimMethod::getBootloaderScript, context, *request, response,
-                     [&](const SimMethodControl&, const SimCatalogue& cat) {
+                     [&](const SimMethodControl& control, const SimCatalogue& cat) {
                          response->set_bootloaderscript(systemScript(
-                             response, script::UpdateTarget::Bootloader, cat.bootloader,
+                             response, control, script::UpdateTarget::Bootloader, cat.bootloader,
                              request->bootloaderversion(), "no such bootloader"));
                      });
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 
 #include "controllerfixture.h"
@@ -208,11 +209,17 @@ INSTANTIATE_TEST_SUITE_P(Table, SwitchingThresholdTest,
                          ::testing::Values(ThresholdRow{25, 25}, ThresholdRow{100, 97},
                                            ThresholdRow{50, 49}));
 
-TEST_F(ControllerFixture, BootloaderOutcomeIsReturned) {
+TEST_F(ControllerFixture, FirmwareAndBootloaderOutcomesReachTheWorkflow) {
     writeFile("cosUpdateScript", C1);
-    EXPECT_EQ(key->BootloaderUpdateScript(device()), 0);
-    card->answerAt(1, {"6a80"});
-    EXPECT_EQ(key->BootloaderUpdateScript(device()), 1);
+    for (const auto& run : {std::function<bool()>([this] { return key->doBootloaderUpdate(); }),
+                            std::function<bool()>([this] { return key->doCosUpdate(); })}) {
+        EXPECT_TRUE(run());
+        // A firmware run drops the device at its end.
+        key->ListDevices();
+        key->connectDevice();
+        card->answerAt(static_cast<int>(card->received().size()), {"6a80"});
+        EXPECT_FALSE(run());
+    }
 }
 
 TEST_F(ControllerFixture, FirmwareFailureAfterTheThresholdClearsTheFlag) {

@@ -22,6 +22,20 @@ TEST_F(ServerTest, ForcedCodeReplacesOnlyTheCode) {
     EXPECT_EQ(a.code(), "000000");
 }
 
+TEST_F(ServerTest, ControlTakesEffectAfterThePassedCalls) {
+    vorsim::SimMethodControl refuseThird;
+    refuseThird.forcedCode = "000999";
+    refuseThird.passFirst = 2;
+    m_server.controls().set(SimMethod::getCosVersion, refuseThird);
+    std::vector<std::string> codes;
+    for (int i = 0; i < 4; ++i) {
+        CosVersionResponse a;
+        ASSERT_TRUE(m_stub->getCosVersion(context().get(), CosVersionRequest(), &a).ok());
+        codes.push_back(a.code());
+    }
+    EXPECT_EQ(codes, (std::vector<std::string>{"000000", "000000", "000999", "000999"}));
+}
+
 TEST_F(ServerTest, TransportFailureIsAStatusNotAnAnswer) {
     m_server.controls().set(SimMethod::getCosVersion, {std::nullopt, true, {}, false});
     CosVersionResponse a;

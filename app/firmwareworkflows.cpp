@@ -1,0 +1,277 @@
+// The firmware road: the mode switch, the re-enumeration after it (with the reinstallation of
+// the applets the bootloader erased), the firmware and bootloader update, and the Bluetooth
+// update.
+
+#include <QDebug>
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include "appletlistmodel.h"
+#include "cvorkeyhelpers.h"
+#include "flowlock.h"
+#include "grpclient.h"
+#include "imagesets.h"
+
+namespace {
+
+// The device needs a moment to leave the bus after a switch or an update.
+constexpr std::chrono::seconds kReenumerationWait{2};
+constexpr std::chrono::milliseconds kBootloaderRestartWait{500};
+
+[[noreturn]] void fail(const char* why) { throw std::runtime_error(why); }
+
+// A controller runner failed; it has sent its own failure signals.
+struct RunnerFailed : std::runtime_error {
+    RunnerFailed() : std::runtime_error("the runner failed") {}
+};
+
+// A script that has no line with a command in it updates nothing.
+bool holdsScriptLine(const std::string& script) {
+    const std::vector<std::string> lines = split(script, '\n', true);
+    return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return std::any_of(line.begin(), line.end(),
+                           [](unsigned char c) { return !std::isspace(c); });
+    });
+}
+
+}  // namespace
+
+void AppletListModel::runFlow(const std::function<void()>& body,
+                              const std::function<void(const std::exception&)>& onFailure) {
+    std::unique_lock<FlowMutex> flow(m_flowMutex, std::defer_lock);
+    try {
+        lockFlow(flow);
+        body();
+    } catch (const std::exception& e) {
+        onFailure(e);
+    }
+}
+
+void AppletListModel::noteDeviceMode(bool isBootloader) {
+    m_isVmstatus = isBootloader;
+    m_envType = isBootloader ? vorlanewallet::BOOTLOADER : vorlanewallet::VM;
+    if (isBootloader) m_sawBootloader = true;
+}
+
+void AppletListModel::reconnectDevice() {
+    m_key.ListDevices();
+    if (m_key.currentDevice() == CVorKey::kEmptySlot) fail("the device did not come back");
+    m_key.connectDevice();
+}
+
+void AppletListModel::convertScriptThread(bool isGetVM2BL) {
+    m_workers.start([this, isGetVM2BL] { convertScript(isGetVM2BL); });
+}
+
+void AppletListModel::convertScript(bool isGetVM2BL) {
+    runFlow([&] { runConvert(isGetVM2BL); },
+            [this](const std::exception& e) {
+                qDebug().noquote() << "convertScript:" << e.what();
+                qDebug().noquote() << "convertScript Failed.";
+                // No switch follows: the switch tip, which has no close control, must close and
+                // the page stay usable.
+                logFailure("convertScript");
+                emit m_key.userCancelSignal();
+                emit m_key.changeBusy(false);
+            });
+}
+
+void AppletListModel::runConvert(bool isGetVM2BL) {
+    if (!openPipe(false)) fail("pipe failed");
+    m_convertScriptInfo = m_grpcClient->getConvertScriptInfo(
+        m_hardwareModel, m_serverServerCertInfo.sessionID, m_keySN, key_recipt, SCRIPT_ALL,
+        isGetVM2BL ? ENV_VM : ENV_BOOTLOADER);
+    if (m_convertScriptInfo.code != kServerCodeSuccess) {
+        qDebug().noquote() << "m_convertScriptInfo get failed.";
+        fail("switch scripts refused");
+    }
+    m_key.doDeviceConvert(isGetVM2BL);
+}
+
+void AppletListModel::switchingEnumThread() {
+    m_workers.start([this] { SwitchingEnum(); });
+}
+
+void AppletListModel::SwitchingEnum() {
+    emit m_key.changeBusy(true);
+    // The device's departure during the re-enumeration is expected.
+    m_key.isSuspend(true);
+    std::this_thread::sleep_for(kReenumerationWait);
+    qDebug().noquote() << "SwitchingEnum";
+    std::unique_lock<FlowMutex> flow(m_flowMutex, std::defer_lock);
+    try {
+        lockFlow(flow);
+        runSwitchingEnum(flow);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "SwitchingEnum:" << e.what();
+        m_isVerifySuccess = false;
+        logFailure("SwitchingEnum");
+    }
+    m_key.isSuspend(false);
+    emit m_key.changeBusy(false);
+}
+
+void AppletListModel::runSwitchingEnum(std::unique_lock<FlowMutex>& flow) {
+    reconnectDevice();
+    noteDeviceMode(m_key.IsBootLoader());
+    if (m_isVmstatus) {
+        openPipe(true);
+        fetchImageScripts();
+        sendBootloaderLogo();
+        showImages(kLogoImages, false);
+        emit m_key.changedIsBootLoaderState(true);
+    } else {
+        // A device that never reached bootloader mode (a refused or failed switch) still holds
+        // its applets.
+        if (m_sawBootloader)
+            runRecovery();
+        else
+            qDebug().noquote() << "SwitchingEnum: the applets were not erased";
+        emit m_key.changedIsBootLoaderState(false);
+        emit jumpToApplicationPage();
+        // The row building takes the workflow mutex itself.
+        flow.unlock();
+        processData();
+        lockFlow(flow);
+    }
+    emit isCosNeedUpdateSignal(isCosNeedUpdate());
+    emit isBlueToothNeedUpdateSignal(isBlueToothNeedUpdate());
+}
+
+void AppletListModel::recoveryAllApplet() {
+    runFlow(
+        [this] { runRecovery(); },
+        [](const std::exception& e) { qDebug().noquote() << "recoveryAllApplet:" << e.what(); });
+}
+
+void AppletListModel::runRecovery() {
+    const AppletVersionMap held = keyVersionMap;
+    for (const auto& entry : held) {
+        emit m_key.changeBusy(true);
+        const QString aid = QString::fromStdString(entry.first);
+        // The rows belong to the GUI thread; the server list they were built from gives the same
+        // newest version and name.
+        QString version;
+        QString name;
+        const auto offered = m_serverApps.find(entry.first);
+        if (offered != m_serverApps.end()) {
+            name = QString::fromStdString(offered->second.appletName);
+            if (!offered->second.versionInfo.empty())
+                version = QString::fromStdString(offered->second.versionInfo.back().versionNo);
+        }
+        emit recoveringAppName(name);
+        qDebug().noquote() << aid << " : " << aid;
+        qDebug().noquote() << aid << version;
+        qDebug().noquote() << aid << name;
+        qDebug().noquote() << "InstallScript aid:" << aid << "InstallScript version:" << version;
+        guardAppletFlow("installScript", [&] { runInstall(aid, version, name); });
+    }
+    emit m_key.changeBusy(true);
+    m_sawBootloader = false;
+}
+
+void AppletListModel::cosUpdateScriptThread() {
+    m_workers.start([this] { cosUpdateScript(); });
+}
+
+void AppletListModel::cosUpdateScript(std::string cosVersionStr) {
+    runFlow([&] { runCosUpdate(cosVersionStr); },
+            [this](const std::exception& e) {
+                qDebug().noquote() << "cosUpdateScript:" << e.what();
+                if (dynamic_cast<const RunnerFailed*>(&e) == nullptr) {
+                    emit m_key.isOperatorSuccess(false);
+                    emit m_key.cosUpdateFailedSignal();
+                }
+                qDebug().noquote() << "cosUpdateScript Failed.";
+                m_key.isSuspend(false);
+                emit m_key.changeBusy(false);
+            });
+}
+
+void AppletListModel::runCosUpdate(const std::string& cosVersionStr) {
+    isBootloaderNeedUpdate();
+    if (!openPipe(false)) fail("pipe failed");
+    const UpdateScriptResult bootloader = m_grpcClient->getBootloaderUpdateScript(
+        m_serverServerCertInfo.sessionID, m_keySN, m_serverBootloaderVersionInfo.versionNo,
+        key_recipt, m_envType);
+    if (bootloader.code == kServerCodeSuccess && holdsScriptLine(bootloader.script)) {
+        // The firmware is never written over a bootloader that did not update.
+        if (!m_key.doBootloaderUpdate()) throw RunnerFailed();
+        std::this_thread::sleep_for(kBootloaderRestartWait);
+        reconnectDevice();
+        if (!openPipe(false)) fail("pipe failed after the bootloader update");
+        showImages(kPrepareToUpdateImages, true);
+    } else {
+        qDebug().noquote() << "cosUpdateScript: no bootloader script";
+    }
+    std::string version = cosVersionStr;
+    if (version.empty()) {
+        std::lock_guard<std::mutex> lock(m_versionMutex);
+        version = m_serverCosVersionInfo.versionNo;
+    }
+    m_serverCosUpdateScriptInfo = m_grpcClient->getCosUpdateScript(
+        m_serverServerCertInfo.sessionID, m_keySN, version, key_recipt, m_envType);
+    if (m_serverCosUpdateScriptInfo.code != kServerCodeSuccess) {
+        qDebug().noquote() << "m_serverCosUpdateScriptInfo get failed.";
+        fail("firmware script refused");
+    }
+    if (!m_key.doCosUpdate()) throw RunnerFailed();
+}
+
+void AppletListModel::toothUpdateScriptThread() {
+    m_workers.start([this] { toothUpdateScript(); });
+}
+
+void AppletListModel::toothUpdateScript(std::string toothVersionStr) {
+    runFlow([&] { runToothUpdate(toothVersionStr); },
+            [this](const std::exception& e) {
+                qDebug().noquote() << "toothUpdateScript:" << e.what();
+                emit m_key.isOperatorSuccess(false);
+                emit m_key.blueToothUpdateFailedSignal();
+                qDebug().noquote() << "blueToothUpdateScript Failed.";
+                emit m_key.changeBusy(false);
+            });
+}
+
+void AppletListModel::runToothUpdate(const std::string& toothVersionStr) {
+    if (!openPipe(false)) fail("pipe failed");
+    const std::string version =
+        toothVersionStr.empty() ? m_serverBlueToothVersionInfo.versionNo : toothVersionStr;
+    m_serverBlueToothUpdateScriptInfo = m_grpcClient->getBlueToothUpdateScript(
+        m_serverServerCertInfo.sessionID, m_keySN, version, key_recipt, m_envType);
+    if (m_serverBlueToothUpdateScriptInfo.code != kServerCodeSuccess) {
+        qDebug().noquote() << "m_serverBlueToothUpdateScriptInfo get failed.";
+        fail("Bluetooth script refused");
+    }
+    m_key.doToothUpdate(imageScripts(kBlueToothUpdateImages));
+}
+
+void AppletListModel::blueToothFinishThread() {
+    m_workers.start([this] { BlueToothFinish(); });
+}
+
+void AppletListModel::BlueToothFinish() {
+    emit jumpToApplicationPage();
+    emit m_key.changeBusy(false);
+}
+
+void AppletListModel::testSwitchDeviceThread(bool isVm2Bl) {
+    m_workers.start([this, isVm2Bl] { testSwitch(isVm2Bl); });
+}
+
+void AppletListModel::testSwitch(bool isVm2Bl) {
+    verifyDevice();
+    convertScript(isVm2Bl);
+}
+
+void AppletListModel::testInstallCosThread(QString cosVersion) {
+    m_workers.start([this, cosVersion] { testInstallCos(cosVersion); });
+}
+
+void AppletListModel::testInstallCos(QString cosVersion) {
+    verifyDevice();
+    cosUpdateScript(cosVersion.toUtf8().toStdString());
+}

@@ -1,0 +1,65 @@
+// Device-screen pictures: the scripts of a picture set, from the last image request, handed to
+// the controller in the set's order.
+
+#include <QDebug>
+
+#include "appletlistmodel.h"
+#include "cvorkeyhelpers.h"
+#include "flowlock.h"
+#include "imagesets.h"
+
+std::vector<std::string> AppletListModel::imageScripts(const ImageNumbers& numbers) const {
+    std::vector<std::string> scripts;
+    const auto& map = m_serverImageScriptMapInfo.imageScriptMap;
+    for (const std::string& number : numbers) {
+        const auto found = map.find(number);
+        scripts.push_back(found == map.end() ? std::string() : found->second.imageScript);
+    }
+    return scripts;
+}
+
+void AppletListModel::showImages(const ImageNumbers& numbers, bool pipeFirst) {
+    // A failed pipe has logged its own line and cleared the busy state.
+    if (pipeFirst && !openPipe(false)) return;
+    m_key.ExcuteImageScriptThread(imageScripts(numbers));
+}
+
+void AppletListModel::sendBootloaderLogo() {
+    const std::vector<std::string> lines =
+        split(imageScripts({kBootloaderLogoImage}).front(), '\n', true);
+    for (const std::string& line : lines) qDebug().noquote() << QString::fromStdString(line);
+    m_key.ExcuteImageScriptThread(lines);
+}
+
+void AppletListModel::showImageSet(const ImageNumbers& numbers, bool pipeFirst) {
+    runFlow([&] { showImages(numbers, pipeFirst); },
+            [](const std::exception& e) { qDebug().noquote() << "showImages:" << e.what(); });
+}
+
+void AppletListModel::testImageScript(QString imgQstring) {
+    showImageSet({imgQstring.toUtf8().toStdString()}, true);
+}
+
+void AppletListModel::storeBootloaderLogo() {
+    runFlow(
+        [this] { sendBootloaderLogo(); },
+        [](const std::exception& e) { qDebug().noquote() << "storeBootloaderLogo:" << e.what(); });
+}
+
+void AppletListModel::showBitMapLogo() { showImageSet(kLogoImages, false); }
+
+void AppletListModel::showBitMapPrepareToUpdate() { showImageSet(kPrepareToUpdateImages, true); }
+
+void AppletListModel::showBitMapBlueToothToUpdate() { showImageSet(kBlueToothUpdateImages, true); }
+
+void AppletListModel::showBitMapUpdateCompleted() { showImageSet(kUpdateCompletedImages, false); }
+
+void AppletListModel::showBitMapUpdateFailed() { showImageSet(kUpdateFailedImages, false); }
+
+void AppletListModel::showBitMapUpdateFailedThread() {
+    m_workers.start([this] { showBitMapUpdateFailed(); });
+}
+
+void AppletListModel::showBitMapRollback() { showImageSet(kRollbackImages, false); }
+
+void AppletListModel::showBitMapClean() { showImageSet(kCleanImages, false); }
