@@ -283,6 +283,40 @@ size_t requestsOf(vorsim::SimRequestLog& log, SimMethod method) {
     return log.of<Request>(method).size();
 }
 
+// The firmware update stopped before its script was even asked for; the old firmware runs on.
+std::function<void(const vorsim::TokenState&, vorsim::SimRequestLog&)> stoppedBeforeTheFirmware(
+    uint16_t bootloaderVersion) {
+    return [bootloaderVersion](const vorsim::TokenState& s, vorsim::SimRequestLog& log) {
+        EXPECT_EQ(s.mode, TokenMode::Bootloader);
+        EXPECT_EQ(s.bootloaderVersion, bootloaderVersion);
+        EXPECT_TRUE(s.firmwareIntact);
+        EXPECT_EQ(requestsOf<CosScriptRequest>(log, SimMethod::getCosScript), 0u);
+    };
+}
+
+// The server has no bootloader script to run: the firmware update goes straight on, and the
+// device comes back in normal mode.
+RoadCase firmwareWithoutBootloader(const char* name,
+                                   std::function<void(vorsim::SimUpdateServer&)> noScript) {
+    return RoadCase{name,
+                    true,
+                    [noScript](RoadFailure& r) {
+                        noScript(r.server());
+                        r.model().cosUpdateScriptThread();
+                        ASSERT_TRUE(r.waitForEvent("cosSucceeded"));
+                        ASSERT_TRUE(r.waitForWorkflows());
+                        r.reenumerate();
+                    },
+                    {"operator:true", "cosSucceeded", "bootloader:false", "jump", "busy:false"},
+                    {"cosFailed"},
+                    {"firmware"},
+                    [](const vorsim::TokenState& s, vorsim::SimRequestLog&) {
+                        EXPECT_EQ(s.mode, TokenMode::Normal);
+                        EXPECT_EQ(s.firmwareVersion, 0x1022);
+                        EXPECT_EQ(s.bootloaderVersion, 0x0102);
+                    }};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Road, RoadFailure,
     ::testing::Values(
@@ -345,39 +379,16 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(convert[0].envtype(), vorlanewallet::BOOTLOADER);
                      EXPECT_EQ(convert[0].scripttype(), ConvertScriptRequest::ALLSCRIPT);
                  }},
-        RoadCase{"noBootloaderScript",
-                 true,
-                 [](RoadFailure& r) {
-                     refuse(r.server(), SimMethod::getBootloaderScript);
-                     r.model().cosUpdateScriptThread();
-                     ASSERT_TRUE(r.waitForEvent("cosSucceeded"));
-                     ASSERT_TRUE(r.waitForWorkflows());
-                     r.reenumerate();
-                 },
-                 {"operator:true", "cosSucceeded", "bootloader:false", "jump", "busy:false"},
-                 {"cosFailed"},
-                 {"firmware"},
-                 [](const vorsim::TokenState& s, vorsim::SimRequestLog&) {
-                     EXPECT_EQ(s.firmwareVersion, 0x1022);
-                     EXPECT_EQ(s.bootloaderVersion, 0x0102);
-                 }},
-        RoadCase{"bootloaderScriptWithoutLines",
-                 true,
-                 [](RoadFailure& r) {
-                     vorsim::SimMethodControl empty;
-                     empty.omitScript = true;
-                     r.server().controls().set(SimMethod::getBootloaderScript, empty);
-                     r.model().cosUpdateScriptThread();
-                     ASSERT_TRUE(r.waitForEvent("cosSucceeded"));
-                     ASSERT_TRUE(r.waitForWorkflows());
-                     r.reenumerate();
-                 },
-                 {"operator:true", "cosSucceeded", "bootloader:false", "jump", "busy:false"},
-                 {"cosFailed"},
-                 {"firmware"},
-                 [](const vorsim::TokenState& s, vorsim::SimRequestLog&) {
-                     EXPECT_EQ(s.firmwareVersion, 0x1022);
-                 }},
+        firmwareWithoutBootloader("noBootloaderScript",
+                                  [](vorsim::SimUpdateServer& server) {
+                                      refuse(server, SimMethod::getBootloaderScript);
+                                  }),
+        firmwareWithoutBootloader("bootloaderScriptWithoutLines",
+                                  [](vorsim::SimUpdateServer& server) {
+                                      vorsim::SimMethodControl empty;
+                                      empty.omitScript = true;
+                                      server.controls().set(SimMethod::getBootloaderScript, empty);
+                                  }),
         RoadCase{"failedBootloaderRunStops",
                  true,
                  [](RoadFailure& r) {
@@ -387,11 +398,25 @@ INSTANTIATE_TEST_SUITE_P(
                  {"operator:false", "cosFailed", "busy:false"},
                  {"operator:true", "cosSucceeded"},
                  {"bootloader"},
-                 [](const vorsim::TokenState& s, vorsim::SimRequestLog& log) {
+                 stoppedBeforeTheFirmware(0x0102)},
+        // The old firmware is gone: the bootloader reports it and will not switch back.
+        RoadCase{"failedFirmwareRun",
+                 true,
+                 [](RoadFailure& r) {
+                     refuse(r.server(), SimMethod::getBootloaderScript);
+                     r.token().failAtLine(3, 0x6a80);
+                     r.model().cosUpdateScriptThread();
+                     ASSERT_TRUE(r.waitForWorkflows());
+                     ASSERT_TRUE(r.model().isBootLoader());
+                     EXPECT_EQ(r.model().key().getBootLoaderCurrentState(), QString("2001"));
+                 },
+                 {"operator:false", "cosFailed", "busy:false"},
+                 {"operator:true", "cosSucceeded"},
+                 {"firmware"},
+                 [](const vorsim::TokenState& s, vorsim::SimRequestLog&) {
                      EXPECT_EQ(s.mode, TokenMode::Bootloader);
-                     EXPECT_EQ(s.bootloaderVersion, 0x0102);
-                     EXPECT_TRUE(s.firmwareIntact);
-                     EXPECT_EQ(requestsOf<CosScriptRequest>(log, SimMethod::getCosScript), 0u);
+                     EXPECT_FALSE(s.firmwareIntact);
+                     EXPECT_EQ(s.firmwareVersion, 0x1021);
                  }},
         RoadCase{"pipeFailsAfterTheBootloaderUpdate",
                  true,
@@ -403,12 +428,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "operator:false", "cosFailed", "busy:false"},
                  {"operator:true", "cosSucceeded"},
                  {"bootloader"},
-                 [](const vorsim::TokenState& s, vorsim::SimRequestLog& log) {
-                     EXPECT_EQ(s.mode, TokenMode::Bootloader);
-                     EXPECT_EQ(s.bootloaderVersion, 0x0103);
-                     EXPECT_TRUE(s.firmwareIntact);
-                     EXPECT_EQ(requestsOf<CosScriptRequest>(log, SimMethod::getCosScript), 0u);
-                 }},
+                 stoppedBeforeTheFirmware(0x0103)},
         RoadCase{"deviceGoneDuringReenumeration",
                  false,
                  [](RoadFailure& r) {
