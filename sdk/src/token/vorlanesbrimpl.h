@@ -54,6 +54,16 @@ public:
     uint64_t verifyPIN(const std::string& pin, unsigned long& retry) override;
     uint64_t setTimeout(unsigned short timeout) override;
 
+    uint64_t selectApplet_ETH() override;
+    uint64_t getAddress_ETH(std::string path, unsigned short tag, std::string& address) override;
+    uint64_t getHDNode_ETH(unsigned char format, std::string path, std::string& key) override;
+    uint64_t signTX_ETH(bool isERC20, std::vector<unsigned char> nonce,
+                        std::vector<unsigned char> gasPrice, std::vector<unsigned char> gasLimit,
+                        std::vector<unsigned char> to, std::vector<unsigned char> value,
+                        std::vector<unsigned char> data, std::vector<unsigned char> path,
+                        std::vector<unsigned char> chainId,
+                        std::vector<unsigned char>& signedTx) override;
+
     bool lockExchanges() override;
     bool unlockExchanges() override;
 
