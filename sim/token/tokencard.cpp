@@ -2,6 +2,7 @@
 
 #include <mbedtls/sha256.h>
 
+#include "btcapplet.h"
 #include "receipt.h"
 #include "tlv.h"
 
@@ -56,7 +57,9 @@ Bytes sha256(const Bytes& bytes) {
 }  // namespace
 
 TokenCard::TokenCard(TokenState state, EcKey key, Certificate certificate)
-    : state_(std::move(state)), key_(std::move(key)), certificate_(std::move(certificate)) {}
+    : state_(std::move(state)), key_(std::move(key)), certificate_(std::move(certificate)) {
+    coinApplets_.emplace(kBtcAid, std::make_unique<BtcApplet>());
+}
 
 TokenCard::Answer TokenCard::process(const Bytes& command) {
     const auto apdu = CommandApdu::parse(command);
@@ -70,7 +73,7 @@ void TokenCard::restart(TokenMode mode) {
     }
     state_.mode = mode;
     state_.virtualPasswordShown = false;
-    selected_.reset();
+    setSelected(std::nullopt);
     serverCertificate_.reset();
     load_.reset();
     update_.reset();
@@ -78,8 +81,27 @@ void TokenCard::restart(TokenMode mode) {
     nextLogoBlock_ = 0;
 }
 
+std::optional<Bytes> TokenCard::toSelectedApplet(const CommandApdu& a) {
+    if (state_.mode != TokenMode::Normal || !selected_) return std::nullopt;
+    const auto it = coinApplets_.find(*selected_);
+    if (it == coinApplets_.end()) return std::nullopt;
+    return it->second->process(a, state_);
+}
+
+// Selecting an applet again also ends its work in progress, as on a real card.
+void TokenCard::setSelected(std::optional<Bytes> aid) {
+    if (selected_) {
+        const auto it = coinApplets_.find(*selected_);
+        if (it != coinApplets_.end()) it->second->deselect();
+    }
+    selected_ = std::move(aid);
+}
+
 TokenCard::Answer TokenCard::dispatch(const CommandApdu& a) {
     const bool normal = state_.mode == TokenMode::Normal;
+    if (a.ins != 0xA4) {
+        if (auto answer = toSelectedApplet(a)) return {std::move(*answer), std::nullopt};
+    }
     if (a.cla == 0x00) {
         switch (a.ins) {
             case 0xA4:
@@ -120,7 +142,7 @@ TokenCard::Answer TokenCard::dispatch(const CommandApdu& a) {
 Bytes TokenCard::select(const CommandApdu& a) {
     if (a.p1 != 0x04 || a.p2 != 0x00) return sw(kWrongP1P2);
     if (a.data.empty()) {
-        selected_.reset();
+        setSelected(std::nullopt);
         if (state_.mode == TokenMode::Normal) return sw(kOk);
         Bytes answer = kBootloaderMarker;
         answer.push_back(0x20);
@@ -129,7 +151,7 @@ Bytes TokenCard::select(const CommandApdu& a) {
     }
     const auto it = state_.applets.find(a.data);
     if (state_.mode != TokenMode::Normal || it == state_.applets.end()) return sw(kNotFound);
-    selected_ = a.data;
+    setSelected(a.data);
     // FCI: the version under 84, then the applet id.
     Bytes fci;
     tlv::append(fci, 0x84, be32(it->second));
@@ -258,7 +280,7 @@ TokenCard::Answer TokenCard::script(const script::Command& command) {
     if (const auto* c = std::get_if<script::DeleteApplet>(&command)) {
         if (!normal) return answer(kConditionsNotSatisfied);
         if (state_.applets.erase(c->aid) == 0) return answer(kDataNotFound);
-        if (selected_ == c->aid) selected_.reset();
+        if (selected_ == c->aid) setSelected(std::nullopt);
         return answer(kOk);
     }
     if (const auto* c = std::get_if<script::InstallForLoad>(&command)) {
