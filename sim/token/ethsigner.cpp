@@ -5,6 +5,7 @@
 
 #include <array>
 
+#include "hdkeys.h"
 #include "keccak256.h"
 #include "rlp.h"
 
@@ -12,21 +13,9 @@ namespace vorsim::eth {
 
 namespace {
 
-// Signing needs a randomizable context; one per call keeps the signer free of shared state.
-class Secp256k1Context {
-public:
-    Secp256k1Context() : ctx_(secp256k1_context_create(SECP256K1_CONTEXT_NONE)) {}
-    ~Secp256k1Context() { secp256k1_context_destroy(ctx_); }
-    Secp256k1Context(const Secp256k1Context&) = delete;
-    Secp256k1Context& operator=(const Secp256k1Context&) = delete;
-    const secp256k1_context* get() const { return ctx_; }
-
-private:
-    secp256k1_context* ctx_;
-};
-
-bool validKey(const Secp256k1Context& ctx, const Bytes& privateKey) {
-    return privateKey.size() == 32 && secp256k1_ec_seckey_verify(ctx.get(), privateKey.data());
+bool validKey(const Bytes& privateKey) {
+    return privateKey.size() == 32 &&
+           secp256k1_ec_seckey_verify(secp256k1Context(), privateKey.data());
 }
 
 std::vector<Bytes> encodedFields(const Transaction& tx) {
@@ -48,17 +37,17 @@ Bytes signingPayload(const Transaction& tx) {
 Bytes signingHash(const Transaction& tx) { return keccak256(signingPayload(tx)); }
 
 std::optional<Bytes> sign(const Transaction& tx, const Bytes& privateKey) {
-    const Secp256k1Context ctx;
-    if (!validKey(ctx, privateKey)) return std::nullopt;
+    const secp256k1_context* ctx = secp256k1Context();
+    if (!validKey(privateKey)) return std::nullopt;
     const Bytes hash = signingHash(tx);
     secp256k1_ecdsa_recoverable_signature signature;
-    if (!secp256k1_ecdsa_sign_recoverable(ctx.get(), &signature, hash.data(), privateKey.data(),
-                                          nullptr, nullptr)) {
+    if (!secp256k1_ecdsa_sign_recoverable(ctx, &signature, hash.data(), privateKey.data(), nullptr,
+                                          nullptr)) {
         return std::nullopt;
     }
     std::array<uint8_t, 64> compact;
     int recoveryId = 0;
-    secp256k1_ecdsa_recoverable_signature_serialize_compact(ctx.get(), compact.data(), &recoveryId,
+    secp256k1_ecdsa_recoverable_signature_serialize_compact(ctx, compact.data(), &recoveryId,
                                                             &signature);
     std::vector<Bytes> fields = encodedFields(tx);
     fields.push_back(rlp::encodeInteger(tx.chainId * 2 + 35 + static_cast<uint64_t>(recoveryId)));
@@ -68,15 +57,14 @@ std::optional<Bytes> sign(const Transaction& tx, const Bytes& privateKey) {
 }
 
 std::optional<Bytes> publicKeyOf(const Bytes& privateKey) {
-    const Secp256k1Context ctx;
+    const secp256k1_context* ctx = secp256k1Context();
     secp256k1_pubkey key;
-    if (!validKey(ctx, privateKey) ||
-        !secp256k1_ec_pubkey_create(ctx.get(), &key, privateKey.data())) {
+    if (!validKey(privateKey) || !secp256k1_ec_pubkey_create(ctx, &key, privateKey.data())) {
         return std::nullopt;
     }
     Bytes out(65);
     size_t length = out.size();
-    secp256k1_ec_pubkey_serialize(ctx.get(), out.data(), &length, &key, SECP256K1_EC_UNCOMPRESSED);
+    secp256k1_ec_pubkey_serialize(ctx, out.data(), &length, &key, SECP256K1_EC_UNCOMPRESSED);
     return out;
 }
 

@@ -3,6 +3,7 @@
 #include <mbedtls/sha256.h>
 
 #include "btcapplet.h"
+#include "ethapplet.h"
 #include "receipt.h"
 #include "tlv.h"
 
@@ -59,6 +60,7 @@ Bytes sha256(const Bytes& bytes) {
 TokenCard::TokenCard(TokenState state, EcKey key, Certificate certificate)
     : state_(std::move(state)), key_(std::move(key)), certificate_(std::move(certificate)) {
     coinApplets_.emplace(kBtcAid, std::make_unique<BtcApplet>());
+    coinApplets_.emplace(kEthAid, std::make_unique<EthApplet>());
 }
 
 TokenCard::Answer TokenCard::process(const Bytes& command) {
