@@ -1,5 +1,6 @@
 #include "context/context.h"
 
+#include "context/tostring.h"
 #include "deviceregistry.h"
 
 namespace vor {
@@ -33,5 +34,10 @@ uint64_t Context::setTimeout(VOR_UINT16 t) {
 }
 
 Context* Context::getSelf() { return this; }
+
+std::string Context::full_bip32_path(const BIP32_Path& path) const {
+    return mainPath + "/" + to_string(static_cast<int32_t>(path.change)) + "/" +
+           to_string(static_cast<unsigned long long>(path.addressIndex));
+}
 
 }  // namespace vor
