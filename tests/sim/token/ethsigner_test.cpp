@@ -45,6 +45,22 @@ TEST(EthSigner, NodeRecoversTheSenderAndFieldsOfThePublishedTransaction) {
     EXPECT_EQ(toHex(accepted->tx.value), toHex(f["value"]));
 }
 
+// What makes the node check worth having: any change to the signed fields moves the sender.
+TEST(EthSigner, TamperedTransactionsRecoverAnotherSender) {
+    auto f = eip155Example();
+    Bytes otherChain = f["signed"];
+    ASSERT_EQ(otherChain[43], 0x25);  // v = 37, chain 1
+    otherChain[43] = 0x27;            // v = 39, chain 2
+    Bytes otherValue = f["signed"];
+    otherValue[36] ^= 0x01;  // inside the value
+    for (const Bytes& tampered : {otherChain, otherValue}) {
+        const auto accepted = ethnode::accept(tampered);
+        ASSERT_TRUE(accepted);
+        EXPECT_NE(toHex(accepted->sender), toHex(f["sender"]));
+    }
+    EXPECT_EQ(ethnode::accept(otherChain)->tx.chainId, 2u);
+}
+
 TEST(EthSigner, LeadingZerosOfNumbersAreNotSigned) {
     const Bytes key(32, 0x11);
     const vorsim::eth::Transaction padded{

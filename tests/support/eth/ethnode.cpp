@@ -3,6 +3,7 @@
 #include <secp256k1.h>
 #include <secp256k1_recovery.h>
 
+#include "hdkeys.h"
 #include "rlp.h"
 
 namespace ethnode {
@@ -50,30 +51,23 @@ std::optional<Accepted> accept(const Bytes& signedTx, std::string* why) {
     std::copy(f[7].bytes.begin(), f[7].bytes.end(), compact + 32 - f[7].bytes.size());
     std::copy(f[8].bytes.begin(), f[8].bytes.end(), compact + 64 - f[8].bytes.size());
 
-    secp256k1_context* ctx = secp256k1_context_create(SECP256K1_CONTEXT_NONE);
+    const secp256k1_context* ctx = vorsim::secp256k1Context();
     secp256k1_ecdsa_recoverable_signature recoverable;
+    if (!secp256k1_ecdsa_recoverable_signature_parse_compact(ctx, &recoverable, compact,
+                                                             recoveryId)) {
+        return refuse(why, "r or s out of range");
+    }
     secp256k1_ecdsa_signature plain;
+    secp256k1_ecdsa_recoverable_signature_convert(ctx, &plain, &recoverable);
+    if (secp256k1_ecdsa_signature_normalize(ctx, nullptr, &plain)) return refuse(why, "high S");
     secp256k1_pubkey key;
     const Bytes hash = vorsim::eth::signingHash(out.tx);
-    const bool parsed = secp256k1_ecdsa_recoverable_signature_parse_compact(
-                            ctx, &recoverable, compact, recoveryId) == 1;
-    bool lowS = false;
-    bool recovered = false;
-    if (parsed) {
-        secp256k1_ecdsa_recoverable_signature_convert(ctx, &plain, &recoverable);
-        lowS = secp256k1_ecdsa_signature_normalize(ctx, nullptr, &plain) == 0;
-        recovered = secp256k1_ecdsa_recover(ctx, &key, &recoverable, hash.data()) == 1;
+    if (!secp256k1_ecdsa_recover(ctx, &key, &recoverable, hash.data())) {
+        return refuse(why, "no key recovers");
     }
     Bytes publicKey(65);
     size_t length = publicKey.size();
-    if (recovered) {
-        secp256k1_ec_pubkey_serialize(ctx, publicKey.data(), &length, &key,
-                                      SECP256K1_EC_UNCOMPRESSED);
-    }
-    secp256k1_context_destroy(ctx);
-    if (!parsed) return refuse(why, "r or s out of range");
-    if (!lowS) return refuse(why, "high S");
-    if (!recovered) return refuse(why, "no key recovers");
+    secp256k1_ec_pubkey_serialize(ctx, publicKey.data(), &length, &key, SECP256K1_EC_UNCOMPRESSED);
     out.sender = vorsim::eth::addressOf(publicKey);
     return out;
 }
