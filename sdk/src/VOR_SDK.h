@@ -82,6 +82,24 @@ VOR_RV VOR_SignTransactionBTC(VOR_UINT16 contextID, const INPUT_BTC* inputs,
 VOR_RV VOR_BuildUSDTOutputs(VOR_UINT16 contextID, const char* recipient, VOR_UINT64 amount,
                             OUTPUT_BTC outputs[2]);
 
+/* Ethereum family: Ethereum and Ethereum Classic. The chain id of a context is 0 to 255, the
+   byte the device signs. Gas price and value are decimal texts in wei below 2^256 (an empty
+   value is 0), recipient and data hex texts with an optional "0x"; a text that is not valid
+   gives VOR_RV_ARGUMENT_BAD and nothing is signed. Results are "0x" and lower-case hex, except
+   the extended key of format 1. */
+VOR_RV VOR_GetAddressETH(VOR_UINT16 contextID, BIP32_Path path, VOR_UINT32 tag, char** address);
+VOR_RV VOR_SetMyAddressETH(VOR_UINT16 contextID, BIP32_Path path, char** address);
+/* Format 0: the public key; 1: the extended public key; only the low byte counts. */
+VOR_RV VOR_GetHDNodeETH(VOR_UINT16 contextID, VOR_UINT32 format, BIP32_Path path, char** key);
+VOR_RV VOR_GetMainHDNodeETH(VOR_UINT16 contextID, VOR_UINT32 format, char** key);
+/* Data beginning with "0xa9059cbb" is signed as an ERC-20 token transfer. */
+VOR_RV VOR_SignTransactionETH(VOR_UINT16 contextID, BIP32_Path path, VOR_UINT32 nonce,
+                              VOR_UINT32 gasLimit, const char* gasPrice, const char* to,
+                              const char* value, const char* data, char** raw);
+/* transfer(to, amount): to must be 40 hex digits, amount a decimal text below 2^256. */
+VOR_RV VOR_BuildERC20AbiETH(VOR_UINT16 contextID, const char* to, const char* amount,
+                            char** abi);
+
 /* Bluetooth: not available on this platform, each reports VOR_RV_NOT_SUPPORTED. */
 VOR_RV VOR_initDevice(void);
 VOR_RV VOR_enumDevices(void);

@@ -11,9 +11,9 @@
 namespace {
 
 // Registers the context, writes its handle and activates it directly, leaving the last-used
-// mark as it was. With `reportActivation` the activation's code, else VOR_RV_OK.
+// mark as it was; the activation's code.
 VOR_RV createContext(VOR_UINT16 deviceID, VOR_UINT16* contextID,
-                     const std::shared_ptr<vor::Context>& context, bool reportActivation) {
+                     const std::shared_ptr<vor::Context>& context) {
     const std::shared_ptr<vor::TokenInterface> token = vor::deviceRegistry()->getOne(deviceID);
     if (!token) {
         return VOR_RV_ARGUMENT_BAD;
@@ -24,8 +24,7 @@ VOR_RV createContext(VOR_UINT16 deviceID, VOR_UINT16* contextID,
     }
     *contextID = handle;
     vor::ExclusiveUse hold(*token);
-    const VOR_RV rv = context->activeSelf();
-    return reportActivation ? rv : VOR_RV_OK;
+    return context->activeSelf();
 }
 
 }  // namespace
@@ -38,19 +37,21 @@ VOR_RV VOR_CreateContextBTC(CONTEXT_PARAMS_BTC params, VOR_UINT16 deviceID, VOR_
             return VOR_RV_ARGUMENT_BAD;
         }
         return createContext(deviceID, contextID,
-                             std::make_shared<vor::ContextBTC>(params, deviceID), true);
+                             std::make_shared<vor::ContextBTC>(params, deviceID));
     });
 }
 
 VOR_RV VOR_CreateContextETH(CONTEXT_PARAMS_ETH params, VOR_UINT16 deviceID, VOR_UINT16* contextID) {
     return vor::guarded([&]() -> VOR_RV {
-        if (params.mainPath == nullptr || contextID == nullptr) {
+        // The device signs the chain id's low byte alone: a larger one would be signed for
+        // another chain, where the transaction could be replayed.
+        if (params.mainPath == nullptr || contextID == nullptr || params.chainId < 0 ||
+            params.chainId > 0xFF) {
             return VOR_RV_ARGUMENT_BAD;
         }
-        // A failed activation shows in the first command.
         return createContext(
             deviceID, contextID,
-            std::make_shared<vor::ContextETH>(params.mainPath, params.chainId, deviceID), false);
+            std::make_shared<vor::ContextETH>(params.mainPath, params.chainId, deviceID));
     });
 }
 

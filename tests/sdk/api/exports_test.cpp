@@ -40,4 +40,13 @@ TEST(Exports, DeviceFunctionsUnmangled) {
     }
 }
 
+TEST(Exports, EthereumFunctionsUnmangled) {
+    const std::set<std::string> names = definedTextSymbols();
+    for (const char* fn :
+         {"VOR_CreateContextETH", "VOR_GetAddressETH", "VOR_SetMyAddressETH", "VOR_GetHDNodeETH",
+          "VOR_GetMainHDNodeETH", "VOR_SignTransactionETH", "VOR_BuildERC20AbiETH"}) {
+        EXPECT_EQ(names.count(fn), 1u) << fn;
+    }
+}
+
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// A simulated token with its BTC applet behind the exported interface, and the contexts a test
-// made on it (cleared afterwards: the context registry lives as long as the process).
+// A simulated token with its BTC and ETH applets behind the exported interface, and the contexts a
+// test made on it (cleared afterwards: the context registry lives as long as the process).
 
 #include <gtest/gtest.h>
 
@@ -23,6 +23,7 @@ protected:
         listed();
         vorsim::TokenOptions options;
         options.state.applets[vorsim::kBtcAid] = 0x01080003;
+        options.state.applets[vorsim::kEthAid] = 0x01010001;
         token = vorsim::SimToken::plugNew(options);
         const std::vector<VOR_UINT16> handles = listed();
         ASSERT_EQ(handles.size(), 1u);

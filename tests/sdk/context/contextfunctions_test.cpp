@@ -62,7 +62,10 @@ TEST_F(ContextFunctions, FamilyChecks) {
 }
 
 TEST_F(ContextFunctions, CreationOnATokenWithoutTheApplet) {
-    token->modify([](vorsim::TokenState& s) { s.applets.erase(vorsim::kBtcAid); });
+    token->modify([](vorsim::TokenState& s) {
+        s.applets.erase(vorsim::kBtcAid);
+        s.applets.erase(vorsim::kEthAid);
+    });
     CONTEXT_PARAMS_BTC btcParams{VOR_COINTYPE_BTC, "m/44'/0'/0'", VOR_BTC_TRANS_LEGACY};
     VOR_UINT16 id = 0;
     EXPECT_EQ(VOR_CreateContextBTC(btcParams, device, &id), VOR_RV_TRANSMIT_ERROR);
@@ -72,7 +75,7 @@ TEST_F(ContextFunctions, CreationOnATokenWithoutTheApplet) {
 
     CONTEXT_PARAMS_ETH ethParams{"m/44'/60'/0'", 1};
     VOR_UINT16 ethId = 0;
-    EXPECT_EQ(VOR_CreateContextETH(ethParams, device, &ethId), VOR_RV_OK);
+    EXPECT_EQ(VOR_CreateContextETH(ethParams, device, &ethId), VOR_RV_TRANSMIT_ERROR);
     ASSERT_NE(ethId, 0);
     contexts.push_back(ethId);
 }
