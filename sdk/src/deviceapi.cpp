@@ -102,7 +102,9 @@ VOR_BOOL VOR_IsBootLoader(VOR_UINT16 deviceID) {
         if (!token) {
             return false;
         }
-        // The query's SELECT leaves no coin applet selected.
+        // The query's SELECT leaves no coin applet selected; no other thread's coin command
+        // may come between the mark going and the SELECT.
+        ExclusiveUse exclusive(*token);
         vor::contextRegistry()->clearLast();
         return token->isBootLoader();
     });
@@ -154,8 +156,10 @@ VOR_RV VOR_GetDeviceCert(VOR_UINT16 deviceID, char** cert) {
 VOR_RV VOR_SendOneApdu(VOR_UINT16 deviceID, const char* apduHex, char** responseHex) {
     return textQuery(deviceID, VOR_RV_ARGUMENT_BAD, responseHex,
                      [&](vor::TokenInterface& token, std::string& text) {
+                         // Whatever the APDU selected, no coin applet is known to be selected;
+                         // the mark goes before another thread can use the device.
+                         ExclusiveUse exclusive(token);
                          const VOR_RV rv = token.sendOneApdu(apduHex, text);
-                         // Whatever the APDU selected, no coin applet is known to be selected.
                          vor::contextRegistry()->clearLast();
                          return rv;
                      });
@@ -165,6 +169,7 @@ VOR_RV VOR_EnumApplets(VOR_UINT16 deviceID, char** appletList) {
     return textQuery(
         deviceID, VOR_RV_ARGUMENT_BAD, appletList,
         [](vor::TokenInterface& token, std::string& text) {
+            ExclusiveUse exclusive(token);
             const VOR_RV rv = token.enumApplet(text);
             vor::contextRegistry()->clearLast();  // its SELECT left no coin applet selected
             return rv;
@@ -174,6 +179,7 @@ VOR_RV VOR_EnumApplets(VOR_UINT16 deviceID, char** appletList) {
 VOR_RV Vor_EnumSupportCoins(VOR_UINT16 deviceID, char** coinList) {
     return textQuery(deviceID, VOR_RV_ERROR, coinList,
                      [](vor::TokenInterface& token, std::string& text) {
+                         ExclusiveUse exclusive(token);
                          const VOR_RV rv = token.enumSupportCoins(text);
                          vor::contextRegistry()->clearLast();  // it selected each installed applet
                          return rv;
@@ -183,6 +189,7 @@ VOR_RV Vor_EnumSupportCoins(VOR_UINT16 deviceID, char** coinList) {
 VOR_RV VOR_GetAppletVersion(VOR_UINT16 deviceID, const char* appletIdHex, char** version) {
     return textQuery(deviceID, VOR_RV_ARGUMENT_BAD, version,
                      [&](vor::TokenInterface& token, std::string& text) {
+                         ExclusiveUse exclusive(token);
                          const VOR_RV rv = token.getAppletVersion(appletIdHex, text);
                          vor::contextRegistry()->clearLast();  // it selected the applet asked for
                          return rv;
