@@ -11,11 +11,12 @@ using ContextFunctions = CoinFixture;
 
 TEST_F(ContextFunctions, TimeOutIsDoubledAndBounded) {
     const VOR_UINT16 a = createBtc();
-    ASSERT_EQ(VOR_SetTimeOut(a, 0), VOR_RV_OK);  // activates a, then sends
+    ASSERT_EQ(VOR_SetUnitBTC(a, VOR_BTC_UNIT_BTC), VOR_RV_OK);  // activates a
     token->clearReceived();
+    ASSERT_EQ(VOR_SetTimeOut(a, 0), VOR_RV_OK);
     ASSERT_EQ(VOR_SetTimeOut(a, 600), VOR_RV_OK);
     EXPECT_EQ(VOR_SetTimeOut(a, 601), VOR_RV_ARGUMENT_BAD);
-    EXPECT_EQ(token->receivedHex(), std::vector<std::string>{"00fb04b0"});
+    EXPECT_EQ(token->receivedHex(), (std::vector<std::string>{"00fb0000", "00fb04b0"}));
     EXPECT_EQ(token->state().timeout, 1200);
 }
 
