@@ -6,16 +6,14 @@
 #include "applettlv.h"
 #include "hashes.h"
 #include "hdkeys.h"
+#include "statuswords.h"
 
 namespace vorsim {
 
 namespace {
 
-constexpr uint16_t kOk = 0x9000;
-constexpr uint16_t kWrongLength = 0x6700;
-constexpr uint16_t kConditionsNotSatisfied = 0x6985;
-constexpr uint16_t kWrongData = 0x6A80;
-constexpr uint16_t kWrongP1P2 = 0x6A86;
+using namespace statuswords;
+
 constexpr uint16_t kSignRefused = 0x6F09;
 
 constexpr uint8_t kP2Legacy = 0x00;
@@ -23,16 +21,6 @@ constexpr uint8_t kP2Segwit = 0x04;
 constexpr uint8_t kCoinTypeBch = 1;
 constexpr uint8_t kCoinTypeLtc = 2;
 constexpr size_t kPageSize = 256;
-
-Bytes sw(uint16_t status) {
-    return {static_cast<uint8_t>(status >> 8), static_cast<uint8_t>(status)};
-}
-
-Bytes ok(Bytes data) {
-    data.push_back(kOk >> 8);
-    data.push_back(kOk & 0xFF);
-    return data;
-}
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 

@@ -5,33 +5,18 @@
 #include "btcapplet.h"
 #include "ethapplet.h"
 #include "receipt.h"
+#include "statuswords.h"
 #include "tlv.h"
 
 namespace vorsim {
 
 namespace {
 
-constexpr uint16_t kOk = 0x9000;
+using namespace statuswords;
+
 constexpr uint16_t kRefusedByUser = 0x90A5;
-constexpr uint16_t kWrongLength = 0x6700;
-constexpr uint16_t kConditionsNotSatisfied = 0x6985;
-constexpr uint16_t kWrongData = 0x6A80;
-constexpr uint16_t kFunctionNotSupported = 0x6A81;
-constexpr uint16_t kNotFound = 0x6A82;
-constexpr uint16_t kWrongP1P2 = 0x6A86;
-constexpr uint16_t kDataNotFound = 0x6A88;
-constexpr uint16_t kInsNotSupported = 0x6D00;
-constexpr uint16_t kClaNotSupported = 0x6E00;
 
 Bytes be16(uint16_t v) { return {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)}; }
-
-Bytes sw(uint16_t status) { return be16(status); }
-
-Bytes ok(Bytes data) {
-    data.push_back(kOk >> 8);
-    data.push_back(kOk & 0xFF);
-    return data;
-}
 
 Bytes be32(uint32_t v) {
     return {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),

@@ -9,23 +9,22 @@
 #include <vector>
 
 #include "VOR_SDK.h"
-#include "simbus.h"
+#include "apitestsupport.h"
 #include "simtoken.h"
 
 namespace cointest {
 
 inline const std::string kSelectBtcHex = "00a4040010f07a35c19e8300534252000042544301";
 
-class CoinFixture : public ::testing::Test {
+class CoinFixture : public apitest::ApiFixture {
 protected:
     void SetUp() override {
-        vorsim::Bus::instance().reset();
-        listed();
+        ApiFixture::SetUp();
         vorsim::TokenOptions options;
         options.state.applets[vorsim::kBtcAid] = 0x01080003;
         options.state.applets[vorsim::kEthAid] = 0x01010001;
         token = vorsim::SimToken::plugNew(options);
-        const std::vector<VOR_UINT16> handles = listed();
+        const apitest::Handles handles = list();
         ASSERT_EQ(handles.size(), 1u);
         device = handles[0];
         ASSERT_EQ(VOR_ConnetDeviceHid(device), VOR_RV_OK);
@@ -33,19 +32,7 @@ protected:
     void TearDown() override {
         for (VOR_UINT16 c : contexts) VOR_ClearContext(c);
         token.reset();
-        vorsim::Bus::instance().reset();
-        listed();
-    }
-
-    static std::vector<VOR_UINT16> listed() {
-        VOR_UINT16 ids[8];
-        for (auto& id : ids) id = 0xFFFF;
-        EXPECT_EQ(VOR_ListDeviceHid(ids), VOR_RV_OK);
-        std::vector<VOR_UINT16> handles;
-        for (VOR_UINT16 id : ids) {
-            if (id != 0xFFFF) handles.push_back(id);
-        }
-        return handles;
+        ApiFixture::TearDown();
     }
 
     // A context whose creation traffic is forgotten.
@@ -74,14 +61,6 @@ protected:
             if (c.compare(0, hexPrefix.size(), hexPrefix) == 0) ++n;
         }
         return n;
-    }
-
-    static std::string take(char* text) {
-        EXPECT_NE(text, nullptr);
-        if (text == nullptr) return "";
-        std::string copy(text);
-        EXPECT_EQ(VOR_FreeMemory(text), VOR_RV_OK);
-        return copy;
     }
 
     std::shared_ptr<vorsim::SimToken> token;
