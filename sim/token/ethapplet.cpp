@@ -6,14 +6,13 @@
 #include "applettlv.h"
 #include "ethsigner.h"
 #include "hdkeys.h"
+#include "statuswords.h"
 
 namespace vorsim {
 
 namespace {
 
-constexpr uint16_t kOk = 0x9000;
-constexpr uint16_t kWrongData = 0x6A80;
-constexpr uint16_t kWrongP1P2 = 0x6A86;
+using namespace statuswords;
 
 constexpr uint8_t kInsAddress = 0xF6;
 constexpr uint8_t kInsKey = 0xE6;
@@ -26,16 +25,6 @@ constexpr uint8_t kTagPath = 0x47;
 constexpr uint8_t kTagChainId = 0x48;
 
 const Bytes kTransferSelector = {0xA9, 0x05, 0x9C, 0xBB};
-
-Bytes sw(uint16_t status) {
-    return {static_cast<uint8_t>(status >> 8), static_cast<uint8_t>(status)};
-}
-
-Bytes ok(Bytes data) {
-    data.push_back(kOk >> 8);
-    data.push_back(kOk & 0xFF);
-    return data;
-}
 
 std::optional<HdNode> keyOf(const TokenState& state, const Bytes& path) {
     return HdKeys(state.coinSeed).derive(std::string(path.begin(), path.end()));

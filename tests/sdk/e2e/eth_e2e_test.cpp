@@ -6,12 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "VOR_SDK.h"
+#include "coinfixture.h"
 #include "ethnode.h"
 #include "hdkeys.h"
 #include "keccak256.h"
-#include "simbus.h"
-#include "simtoken.h"
 
 namespace {
 
@@ -20,45 +18,17 @@ using vorsim::Bytes;
 const char* const kMainPath = "m/44'/60'/0'";
 const std::string kRecipient = "0x3535353535353535353535353535353535353535";
 
-std::string take(char* text) {
-    EXPECT_NE(text, nullptr);
-    if (text == nullptr) return "";
-    std::string copy = text;
-    EXPECT_EQ(VOR_FreeMemory(text), VOR_RV_OK);
-    return copy;
-}
-
 Bytes bytesOf(const std::string& hex0x) {
     const auto bytes = vorsim::fromHex(hex0x.substr(0, 2) == "0x" ? hex0x.substr(2) : hex0x);
     EXPECT_TRUE(bytes) << hex0x;
     return bytes.value_or(Bytes{});
 }
 
-class EthEndToEnd : public testing::Test {
+class EthEndToEnd : public cointest::CoinFixture {
 protected:
-    void SetUp() override {
-        vorsim::Bus::instance().reset();
-        vorsim::TokenOptions options;
-        options.state.applets[vorsim::kEthAid] = 0x01010001;
-        options.state.applets[vorsim::kBtcAid] = 0x01080003;
-        token = vorsim::SimToken::plugNew(options);
-        VOR_UINT16 ids[8];
-        for (auto& id : ids) id = 0xFFFF;
-        ASSERT_EQ(VOR_ListDeviceHid(ids), VOR_RV_OK);
-        deviceID = ids[0];
-        ASSERT_EQ(VOR_ConnetDeviceHid(deviceID), VOR_RV_OK);
-    }
-    void TearDown() override {
-        for (VOR_UINT16 c : contexts) VOR_ClearContext(c);
-        token.reset();
-        vorsim::Bus::instance().reset();
-        VOR_UINT16 ids[8];
-        VOR_ListDeviceHid(ids);
-    }
-
     VOR_UINT16 ethContext(int32_t chainId) {
         VOR_UINT16 id = 0;
-        EXPECT_EQ(VOR_CreateContextETH({kMainPath, chainId}, deviceID, &id), VOR_RV_OK);
+        EXPECT_EQ(VOR_CreateContextETH({kMainPath, chainId}, device, &id), VOR_RV_OK);
         contexts.push_back(id);
         return id;
     }
@@ -67,10 +37,6 @@ protected:
         EXPECT_EQ(VOR_GetAddressETH(context, path, 0, &text), VOR_RV_OK);
         return bytesOf(take(text));
     }
-
-    std::shared_ptr<vorsim::SimToken> token;
-    VOR_UINT16 deviceID = 0;
-    std::vector<VOR_UINT16> contexts;
 };
 
 struct Transfer {
@@ -170,9 +136,9 @@ TEST_F(EthEndToEnd, KeysMatchTheAddressAndTheSeed) {
 TEST_F(EthEndToEnd, SigningBesideBitcoinCallsOnAnotherThread) {
     const VOR_UINT16 eth = ethContext(1);
     VOR_UINT16 btc = 0;
-    ASSERT_EQ(VOR_CreateContextBTC({VOR_COINTYPE_BTC, "m/44'/0'/0'", VOR_BTC_TRANS_LEGACY},
-                                   deviceID, &btc),
-              VOR_RV_OK);
+    ASSERT_EQ(
+        VOR_CreateContextBTC({VOR_COINTYPE_BTC, "m/44'/0'/0'", VOR_BTC_TRANS_LEGACY}, device, &btc),
+        VOR_RV_OK);
     contexts.push_back(btc);
     const Bytes signer = address(eth, {VOR_BOOL_FALSE, 0});
     constexpr int kRounds = 15;
