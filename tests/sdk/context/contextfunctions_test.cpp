@@ -159,7 +159,10 @@ TEST_F(ContextFunctions, UsdtOutputs) {
         EXPECT_EQ(outputs[1].payment.address, recipient);  // the pointer itself
         EXPECT_EQ(outputs[1].payment.amount, 546u);
         EXPECT_EQ(outputs[1].payment.isChange, VOR_BOOL_FALSE);
-        EXPECT_EQ(static_cast<uint32_t>(outputs[1].payment.path.change), 0xEEEEEEEEu);
+        uint32_t change = 0;  // read as bytes: 0xEEEEEEEE is no value of the enumeration
+        std::memcpy(&change, &outputs[1].payment.path.change, sizeof change);
+        EXPECT_EQ(change, 0xEEEEEEEEu);
+        EXPECT_EQ(outputs[1].payment.path.addressIndex, 0xEEEEEEEEEEEEEEEEu);
     }
 }
 
