@@ -2,6 +2,7 @@
 // simulated token's BTC applet, each signed transaction decoded and checked as a node would.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -170,6 +171,42 @@ TEST_F(BtcSigning, UsdtTransferWithChange) {
     EXPECT_EQ(verdict.tx->outputs[1].script, bitcoin::payToPubKeyHash(kRecipientHash));
     EXPECT_EQ(verdict.tx->outputs[2].script,
               bitcoin::payToPubKeyHash(btcnode::keyHash(fullPath(changePath))));
+}
+
+// Change entries by position among all outputs; a null-data record is never change, whatever
+// its bytes where a payment's mark would be, and any nonzero mark counts.
+TEST_F(BtcSigning, ChangeEntriesSentToTheToken) {
+    const VOR_UINT16 ctx = context(kLegacy);
+    const std::string first = address(ctx, BIP32_Path{VOR_BOOL_TRUE, 0});
+    const std::string second = address(ctx, BIP32_Path{VOR_BOOL_TRUE, 9});
+    OUTPUT_BTC marked = change(first.c_str(), 1000, BIP32_Path{VOR_BOOL_TRUE, 0});
+    const uint32_t allBits = 0xFFFFFFFF;
+    std::memcpy(&marked.payment.isChange, &allBits, sizeof allBits);
+    OUTPUT_BTC data{};
+    std::memset(&data, 0xFF, sizeof data);
+    data.type = VOR_BTC_OUTPUT_NULL_DATA;
+    data.nullData.amount = 0;
+    data.nullData.dataLength = 2;
+    const std::vector<OUTPUT_BTC> outputs = {
+        marked, data, change(second.c_str(), 2000, BIP32_Path{VOR_BOOL_TRUE, 9})};
+    token->clearReceived();
+    std::string raw;
+    ASSERT_EQ(sign(ctx, twoInputs(), outputs, raw), VOR_RV_OK);
+    const std::string path0 = vorsim::toHex(
+        Bytes{'m', '/', '4', '4', '\'', '/', '0', '\'', '/', '0', '\'', '/', '1', '/', '0'});
+    const std::string path9 = path0.substr(0, path0.size() - 2) + "39";
+    const std::string changePackage =
+        "10230200"
+        "0f" +
+        path0 +
+        "02"
+        "0f" +
+        path9;
+    std::string finalPiece;
+    for (const std::string& c : token->receivedHex()) {
+        if (c.compare(0, 8, "00f80300") == 0) finalPiece = c.substr(10);
+    }
+    EXPECT_EQ(finalPiece.substr(finalPiece.size() - changePackage.size()), changePackage);
 }
 
 TEST_F(BtcSigning, ZeroOutputsStillReachTheToken) {
