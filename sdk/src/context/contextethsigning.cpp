@@ -1,6 +1,7 @@
 // The Ethereum signing flows: the caller's numbers and texts become the applet's elements.
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "byteconverter.h"

@@ -310,6 +310,19 @@ TEST_F(EthFunctions, AddressTags) {
               (std::vector<std::string>{"00f60002" + path + "14", "00f60002" + path + "14"}));
 }
 
+TEST_F(EthFunctions, ContextOfADisconnectedDeviceSendsNothing) {
+    const VOR_UINT16 id = activeContext();
+    ASSERT_EQ(VOR_DisconnetDeviceHid(deviceID), VOR_RV_OK);
+    forget();
+    char* text = nullptr;
+    EXPECT_EQ(VOR_SignTransactionETH(id, kFirst, 0, 21000, "1", kRecipient.c_str(), "", "", &text),
+              VOR_RV_ARGUMENT_BAD);
+    EXPECT_EQ(VOR_GetAddressETH(id, kFirst, 0, &text), VOR_RV_ARGUMENT_BAD);
+    EXPECT_EQ(VOR_GetMainHDNodeETH(id, 0, &text), VOR_RV_ARGUMENT_BAD);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_TRUE(sent().empty());
+}
+
 TEST_F(EthFunctions, BitcoinContextsAreNotEthereumContexts) {
     VOR_UINT16 btc = 0;
     answer({"9000", "9000", "9000", "9000"});
