@@ -2,6 +2,10 @@
 // settings, keys and addresses, and the signature digests it signs.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+#include <string>
+
 #include "bitcointx.h"
 #include "cardfixture.h"
 
@@ -92,17 +96,20 @@ TEST_F(BtcAppletTest, SigningNeedsItsPackagesInOrder) {
 
 // The native P2WPKH example of BIP-143: the digest of its second input.
 TEST(BitcoinTransaction, Bip143Digest) {
-    const auto tx = bitcoin::Transaction::parse(*fromHex(
-        "0100000002fff7f7881a8099afa6940d42d1e7f6362bec38171ea3edf433541db4e4ad969f0000000000eef"
-        "fffffef51e1b804cc89d182d279655c3aa89e815b1b309fe287d9b2b55d57b90ec68a0100000000ffffffff02"
-        "202cb206000000001976a9148280b37df378db99f66f85c95a783a76ac7a6d5988ac9093510d000000001976"
-        "a9143bde42dbee7e4dbe6a21b2d50ce2f0167faa815988ac11000000"));
+    std::map<std::string, std::string> fields;
+    std::ifstream in(VOR_TEST_DATA_DIR "/bip143_native_p2wpkh.txt");
+    std::string key, value;
+    while (in >> key >> value) {
+        if (key[0] != '#') fields[key] = value;
+        in.ignore(1 << 12, '\n');
+    }
+    const auto tx = bitcoin::Transaction::parse(*fromHex(fields["tx"]));
     ASSERT_TRUE(tx);
     EXPECT_EQ(tx->inputs.size(), 2u);
     EXPECT_EQ(tx->lockTime, 0x11u);
-    const Bytes scriptCode = *fromHex("76a9141d0f172a0ecb48aee1be1f2687d2963ae33f71a188ac");
-    EXPECT_EQ(toHex(tx->bip143Sighash(1, scriptCode, 600000000, bitcoin::kSighashAll)),
-              "c37af31116d1b27caf68aae9e3ac82f1477929014d5b917657d0eb49478cb670");
+    EXPECT_EQ(toHex(tx->bip143Sighash(std::stoul(fields["input"]), *fromHex(fields["scriptCode"]),
+                                      std::stoull(fields["amount"]), bitcoin::kSighashAll)),
+              fields["digest"]);
 }
 
 TEST(BitcoinTransaction, ParseSerializeRoundTrip) {
