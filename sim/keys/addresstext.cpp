@@ -26,14 +26,15 @@ Bytes regroup(const Bytes& data, int fromBits, int toBits) {
     return out;
 }
 
-// The BIP-173 checksum code.
-uint32_t bech32Polymod(const Bytes& values) {
-    static const uint32_t generator[] = {0x3b6a57b2, 0x26508e6d, 0x1ea119fa, 0x3d4233dd,
-                                         0x2a1462b3};
-    uint32_t chk = 1;
+// The checksum codes of bech32 (30 bits) and cashaddr (40 bits): the same generator scheme over
+// 5-bit values, of different width.
+template <class Word>
+Word polymod(const Bytes& values, const Word (&generator)[5], int topShift) {
+    const Word lowMask = (Word(1) << topShift) - 1;
+    Word chk = 1;
     for (uint8_t v : values) {
-        const uint32_t top = chk >> 25;
-        chk = ((chk & 0x1ffffff) << 5) ^ v;
+        const unsigned top = static_cast<unsigned>(chk >> topShift);
+        chk = ((chk & lowMask) << 5) ^ v;
         for (int i = 0; i < 5; ++i) {
             if ((top >> i) & 1) chk ^= generator[i];
         }
@@ -41,20 +42,9 @@ uint32_t bech32Polymod(const Bytes& values) {
     return chk;
 }
 
-// The cashaddr checksum code, 40 bits.
-uint64_t cashPolymod(const Bytes& values) {
-    static const uint64_t generator[] = {0x98f2bc8e61, 0x79b76d99e2, 0xf33e5fb3c4, 0xae2eabe2a8,
-                                         0x1e4f43e470};
-    uint64_t c = 1;
-    for (uint8_t v : values) {
-        const uint8_t top = static_cast<uint8_t>(c >> 35);
-        c = ((c & 0x07ffffffff) << 5) ^ v;
-        for (int i = 0; i < 5; ++i) {
-            if ((top >> i) & 1) c ^= generator[i];
-        }
-    }
-    return c ^ 1;
-}
+const uint32_t kBech32Generator[5] = {0x3b6a57b2, 0x26508e6d, 0x1ea119fa, 0x3d4233dd, 0x2a1462b3};
+const uint64_t kCashGenerator[5] = {0x98f2bc8e61, 0x79b76d99e2, 0xf33e5fb3c4, 0xae2eabe2a8,
+                                    0x1e4f43e470};
 
 std::string spell(const Bytes& values) {
     std::string text;
@@ -82,7 +72,7 @@ std::optional<std::string> segwitAddress(const std::string& hrp, const Bytes& pr
     for (char c : hrp) check.push_back(static_cast<uint8_t>(c) & 31);
     check.insert(check.end(), data.begin(), data.end());
     check.insert(check.end(), 6, 0);
-    const uint32_t mod = bech32Polymod(check) ^ 1;
+    const uint32_t mod = polymod(check, kBech32Generator, 25) ^ 1;
     for (int i = 0; i < 6; ++i) data.push_back(static_cast<uint8_t>((mod >> (5 * (5 - i))) & 31));
     return hrp + "1" + spell(data);
 }
@@ -97,7 +87,7 @@ std::string cashAddress(const std::string& prefix, bool scriptHash, const Bytes&
     check.push_back(0);
     check.insert(check.end(), data.begin(), data.end());
     check.insert(check.end(), 8, 0);
-    const uint64_t mod = cashPolymod(check);
+    const uint64_t mod = polymod(check, kCashGenerator, 35) ^ 1;
     for (int i = 0; i < 8; ++i) data.push_back(static_cast<uint8_t>((mod >> (5 * (7 - i))) & 31));
     return prefix + ":" + spell(data);
 }

@@ -57,44 +57,43 @@ TEST_P(SwitchingAfter, DeviceFunctionMakesTheNextLookupActivate) {
     EXPECT_EQ(sent(kSelectBtcHex), 1u);
 }
 
-void freeText(char* text) {
+// Runs a text-returning function and drops its text.
+void discardText(const std::function<VOR_RV(char**)>& call) {
+    char* text = nullptr;
+    call(&text);
     if (text != nullptr) VOR_FreeMemory(text);
 }
 
-INSTANTIATE_TEST_SUITE_P(DeviceFunctions, SwitchingAfter,
-                         ::testing::Values(Interference{"IsBootLoader",
-                                                        [](VOR_UINT16 d) { VOR_IsBootLoader(d); }},
-                                           Interference{"DeviceInfo",
-                                                        [](VOR_UINT16 d) {
-                                                            VOR_DeviceInfoRecord info;
-                                                            VOR_GetDeviceInfo(d, &info);
-                                                        }},
-                                           Interference{"EnumApplets",
-                                                        [](VOR_UINT16 d) {
-                                                            char* t = nullptr;
-                                                            VOR_EnumApplets(d, &t);
-                                                            freeText(t);
-                                                        }},
-                                           Interference{"AppletVersion",
-                                                        [](VOR_UINT16 d) {
-                                                            char* t = nullptr;
-                                                            VOR_GetAppletVersion(
-                                                                d, "A0000006472F0001", &t);
-                                                            freeText(t);
-                                                        }},
-                                           Interference{"SupportCoins",
-                                                        [](VOR_UINT16 d) {
-                                                            char* t = nullptr;
-                                                            Vor_EnumSupportCoins(d, &t);
-                                                            freeText(t);
-                                                        }},
-                                           Interference{"SendOneApdu",
-                                                        [](VOR_UINT16 d) {
-                                                            char* t = nullptr;
-                                                            VOR_SendOneApdu(d, "00A40400", &t);
-                                                            freeText(t);
-                                                        }}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    DeviceFunctions, SwitchingAfter,
+    ::testing::Values(Interference{"IsBootLoader", [](VOR_UINT16 d) { VOR_IsBootLoader(d); }},
+                      Interference{"DeviceInfo",
+                                   [](VOR_UINT16 d) {
+                                       VOR_DeviceInfoRecord info;
+                                       VOR_GetDeviceInfo(d, &info);
+                                   }},
+                      Interference{"EnumApplets",
+                                   [](VOR_UINT16 d) {
+                                       discardText([d](char** t) { return VOR_EnumApplets(d, t); });
+                                   }},
+                      Interference{"AppletVersion",
+                                   [](VOR_UINT16 d) {
+                                       discardText([d](char** t) {
+                                           return VOR_GetAppletVersion(d, "A0000006472F0001", t);
+                                       });
+                                   }},
+                      Interference{"SupportCoins",
+                                   [](VOR_UINT16 d) {
+                                       discardText(
+                                           [d](char** t) { return Vor_EnumSupportCoins(d, t); });
+                                   }},
+                      Interference{"SendOneApdu",
+                                   [](VOR_UINT16 d) {
+                                       discardText([d](char** t) {
+                                           return VOR_SendOneApdu(d, "00A40400", t);
+                                       });
+                                   }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Switching, ClearedMarkedContextMarksNothing) {
     const VOR_UINT16 a = createBtc();
