@@ -10,7 +10,7 @@ packages=(
   qml-module-qtqml-models2 qml-module-qtgraphicaleffects qml-module-qttest
   qml-module-qt-labs-platform qml-module-qtquick-templates2
   libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
-  libhidapi-dev libusb-1.0-0-dev libmbedtls-dev
+  libhidapi-dev libusb-1.0-0-dev libmbedtls-dev libsecp256k1-dev libcrypto++-dev
   libgtest-dev libgmock-dev libbenchmark-dev libgmp-dev
   xvfb xauth x11-apps imagemagick
 )

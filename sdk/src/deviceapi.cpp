@@ -10,8 +10,10 @@
 #include "deviceregistry.h"
 #include "exportguard.h"
 #include "resultstring.h"
+#include "token/exclusiveuse.h"
 #include "token/vorlanesbrimpl.h"
 
+using vor::ExclusiveUse;
 using vor::guarded;
 using vor::guardedBool;
 
@@ -35,24 +37,6 @@ VOR_RV textQuery(VOR_UINT16 deviceID, VOR_RV unregistered, char** out, Query que
         return vor::makeResultString(text, out);
     });
 }
-
-// Holds the device for a sequence of commands; a sequence that cannot have it runs anyway,
-// its commands failing on their own.
-class ExclusiveUse {
-public:
-    explicit ExclusiveUse(vor::TokenInterface& token) : token(token), held(token.lockExchanges()) {}
-    ~ExclusiveUse() {
-        if (held) {
-            token.unlockExchanges();
-        }
-    }
-    ExclusiveUse(const ExclusiveUse&) = delete;
-    ExclusiveUse& operator=(const ExclusiveUse&) = delete;
-
-private:
-    vor::TokenInterface& token;
-    const bool held;
-};
 
 }  // namespace
 
@@ -118,7 +102,9 @@ VOR_BOOL VOR_IsBootLoader(VOR_UINT16 deviceID) {
         if (!token) {
             return false;
         }
-        // The query's SELECT leaves no coin applet selected.
+        // The query's SELECT leaves no coin applet selected; no other thread's coin command
+        // may come between the mark going and the SELECT.
+        ExclusiveUse exclusive(*token);
         vor::contextRegistry()->clearLast();
         return token->isBootLoader();
     });
@@ -170,26 +156,43 @@ VOR_RV VOR_GetDeviceCert(VOR_UINT16 deviceID, char** cert) {
 VOR_RV VOR_SendOneApdu(VOR_UINT16 deviceID, const char* apduHex, char** responseHex) {
     return textQuery(deviceID, VOR_RV_ARGUMENT_BAD, responseHex,
                      [&](vor::TokenInterface& token, std::string& text) {
-                         return token.sendOneApdu(apduHex, text);
+                         // Whatever the APDU selected, no coin applet is known to be selected;
+                         // the mark goes before another thread can use the device.
+                         ExclusiveUse exclusive(token);
+                         const VOR_RV rv = token.sendOneApdu(apduHex, text);
+                         vor::contextRegistry()->clearLast();
+                         return rv;
                      });
 }
 
 VOR_RV VOR_EnumApplets(VOR_UINT16 deviceID, char** appletList) {
     return textQuery(
         deviceID, VOR_RV_ARGUMENT_BAD, appletList,
-        [](vor::TokenInterface& token, std::string& text) { return token.enumApplet(text); });
+        [](vor::TokenInterface& token, std::string& text) {
+            ExclusiveUse exclusive(token);
+            const VOR_RV rv = token.enumApplet(text);
+            vor::contextRegistry()->clearLast();  // its SELECT left no coin applet selected
+            return rv;
+        });
 }
 
 VOR_RV Vor_EnumSupportCoins(VOR_UINT16 deviceID, char** coinList) {
-    return textQuery(
-        deviceID, VOR_RV_ERROR, coinList,
-        [](vor::TokenInterface& token, std::string& text) { return token.enumSupportCoins(text); });
+    return textQuery(deviceID, VOR_RV_ERROR, coinList,
+                     [](vor::TokenInterface& token, std::string& text) {
+                         ExclusiveUse exclusive(token);
+                         const VOR_RV rv = token.enumSupportCoins(text);
+                         vor::contextRegistry()->clearLast();  // it selected each installed applet
+                         return rv;
+                     });
 }
 
 VOR_RV VOR_GetAppletVersion(VOR_UINT16 deviceID, const char* appletIdHex, char** version) {
     return textQuery(deviceID, VOR_RV_ARGUMENT_BAD, version,
                      [&](vor::TokenInterface& token, std::string& text) {
-                         return token.getAppletVersion(appletIdHex, text);
+                         ExclusiveUse exclusive(token);
+                         const VOR_RV rv = token.getAppletVersion(appletIdHex, text);
+                         vor::contextRegistry()->clearLast();  // it selected the applet asked for
+                         return rv;
                      });
 }
 

@@ -2,34 +2,21 @@
 
 #include <mbedtls/sha256.h>
 
+#include "btcapplet.h"
+#include "ethapplet.h"
 #include "receipt.h"
+#include "statuswords.h"
 #include "tlv.h"
 
 namespace vorsim {
 
 namespace {
 
-constexpr uint16_t kOk = 0x9000;
+using namespace statuswords;
+
 constexpr uint16_t kRefusedByUser = 0x90A5;
-constexpr uint16_t kWrongLength = 0x6700;
-constexpr uint16_t kConditionsNotSatisfied = 0x6985;
-constexpr uint16_t kWrongData = 0x6A80;
-constexpr uint16_t kFunctionNotSupported = 0x6A81;
-constexpr uint16_t kNotFound = 0x6A82;
-constexpr uint16_t kWrongP1P2 = 0x6A86;
-constexpr uint16_t kDataNotFound = 0x6A88;
-constexpr uint16_t kInsNotSupported = 0x6D00;
-constexpr uint16_t kClaNotSupported = 0x6E00;
 
 Bytes be16(uint16_t v) { return {static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v)}; }
-
-Bytes sw(uint16_t status) { return be16(status); }
-
-Bytes ok(Bytes data) {
-    data.push_back(kOk >> 8);
-    data.push_back(kOk & 0xFF);
-    return data;
-}
 
 Bytes be32(uint32_t v) {
     return {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16),
@@ -56,7 +43,10 @@ Bytes sha256(const Bytes& bytes) {
 }  // namespace
 
 TokenCard::TokenCard(TokenState state, EcKey key, Certificate certificate)
-    : state_(std::move(state)), key_(std::move(key)), certificate_(std::move(certificate)) {}
+    : state_(std::move(state)), key_(std::move(key)), certificate_(std::move(certificate)) {
+    coinApplets_.emplace(kBtcAid, std::make_unique<BtcApplet>());
+    coinApplets_.emplace(kEthAid, std::make_unique<EthApplet>());
+}
 
 TokenCard::Answer TokenCard::process(const Bytes& command) {
     const auto apdu = CommandApdu::parse(command);
@@ -70,7 +60,7 @@ void TokenCard::restart(TokenMode mode) {
     }
     state_.mode = mode;
     state_.virtualPasswordShown = false;
-    selected_.reset();
+    setSelected(std::nullopt);
     serverCertificate_.reset();
     load_.reset();
     update_.reset();
@@ -78,8 +68,27 @@ void TokenCard::restart(TokenMode mode) {
     nextLogoBlock_ = 0;
 }
 
+std::optional<Bytes> TokenCard::toSelectedApplet(const CommandApdu& a) {
+    if (state_.mode != TokenMode::Normal || !selected_) return std::nullopt;
+    const auto it = coinApplets_.find(*selected_);
+    if (it == coinApplets_.end()) return std::nullopt;
+    return it->second->process(a, state_);
+}
+
+// Selecting an applet again also ends its work in progress, as on a real card.
+void TokenCard::setSelected(std::optional<Bytes> aid) {
+    if (selected_) {
+        const auto it = coinApplets_.find(*selected_);
+        if (it != coinApplets_.end()) it->second->deselect();
+    }
+    selected_ = std::move(aid);
+}
+
 TokenCard::Answer TokenCard::dispatch(const CommandApdu& a) {
     const bool normal = state_.mode == TokenMode::Normal;
+    if (a.ins != 0xA4) {
+        if (auto answer = toSelectedApplet(a)) return {std::move(*answer), std::nullopt};
+    }
     if (a.cla == 0x00) {
         switch (a.ins) {
             case 0xA4:
@@ -120,7 +129,7 @@ TokenCard::Answer TokenCard::dispatch(const CommandApdu& a) {
 Bytes TokenCard::select(const CommandApdu& a) {
     if (a.p1 != 0x04 || a.p2 != 0x00) return sw(kWrongP1P2);
     if (a.data.empty()) {
-        selected_.reset();
+        setSelected(std::nullopt);
         if (state_.mode == TokenMode::Normal) return sw(kOk);
         Bytes answer = kBootloaderMarker;
         answer.push_back(0x20);
@@ -129,7 +138,7 @@ Bytes TokenCard::select(const CommandApdu& a) {
     }
     const auto it = state_.applets.find(a.data);
     if (state_.mode != TokenMode::Normal || it == state_.applets.end()) return sw(kNotFound);
-    selected_ = a.data;
+    setSelected(a.data);
     // FCI: the version under 84, then the applet id.
     Bytes fci;
     tlv::append(fci, 0x84, be32(it->second));
@@ -258,7 +267,7 @@ TokenCard::Answer TokenCard::script(const script::Command& command) {
     if (const auto* c = std::get_if<script::DeleteApplet>(&command)) {
         if (!normal) return answer(kConditionsNotSatisfied);
         if (state_.applets.erase(c->aid) == 0) return answer(kDataNotFound);
-        if (selected_ == c->aid) selected_.reset();
+        if (selected_ == c->aid) setSelected(std::nullopt);
         return answer(kOk);
     }
     if (const auto* c = std::get_if<script::InstallForLoad>(&command)) {

@@ -2,9 +2,12 @@
 // The card itself: one command APDU in, the answer out, and the state it changes. No bus, no
 // threads, no locks; SimToken puts it on the bus.
 
+#include <map>
+#include <memory>
 #include <optional>
 
 #include "certificate.h"
+#include "coinapplet.h"
 #include "commandapdu.h"
 #include "eckey.h"
 #include "scriptcommands.h"
@@ -34,6 +37,9 @@ public:
 
 private:
     Answer dispatch(const CommandApdu& apdu);
+    // The selected coin applet's answer, when it has one for this instruction.
+    std::optional<Bytes> toSelectedApplet(const CommandApdu& apdu);
+    void setSelected(std::optional<Bytes> aid);
     Bytes select(const CommandApdu& apdu);
     Bytes getDeviceData(const CommandApdu& apdu);
     Bytes getData(const CommandApdu& apdu);
@@ -52,6 +58,8 @@ private:
     TokenState state_;
     EcKey key_;
     Certificate certificate_;
+    // By applet id; reachable while installed and selected.
+    std::map<Bytes, std::unique_ptr<CoinApplet>> coinApplets_;
 
     // Session state, gone with a restart.
     std::optional<Bytes> selected_;

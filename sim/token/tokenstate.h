@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bytes.h"
+#include "hdkeys.h"
 
 namespace vorsim {
 
@@ -15,6 +16,12 @@ inline constexpr uint16_t kNormalProductId = 0x0891;
 inline constexpr uint16_t kBootloaderProductId = 0x0893;
 
 inline const Bytes kU2fAid = {0xA0, 0x00, 0x00, 0x06, 0x47, 0x2F, 0x00, 0x01};
+// Bitcoin, Bitcoin Cash, Litecoin and USDT.
+inline const Bytes kBtcAid = {0xF0, 0x7A, 0x35, 0xC1, 0x9E, 0x83, 0x00, 0x53,
+                              0x42, 0x52, 0x00, 0x00, 0x42, 0x54, 0x43, 0x01};
+// Ethereum and Ethereum Classic.
+inline const Bytes kEthAid = {0xF0, 0x7A, 0x35, 0xC1, 0x9E, 0x83, 0x00, 0x53,
+                              0x42, 0x52, 0x00, 0x00, 0x45, 0x54, 0x48, 0x01};
 
 enum class TokenMode { Normal, Bootloader };
 
@@ -49,6 +56,12 @@ struct TokenState {
     bool virtualPasswordShown = false;
     std::vector<uint16_t> screen;  // image numbers drawn, in order
     Bytes storedLogo;
+    Bytes coinSeed = kTestSeed;  // the BIP-32 seed of the coin applets' keys
+    // Coin settings the BTC applet keeps (unit, coin type as last set).
+    uint8_t btcUnit = 2;
+    uint8_t btcCoinType = 0;
+    // Test control: pages of a signed transaction come back this many bytes short.
+    size_t btcPageShortfall = 0;
 };
 
 }  // namespace vorsim

@@ -2,9 +2,14 @@
 
 namespace vor {
 
+std::shared_ptr<Context> AutoContextManager::find(VOR_UINT16 contextID) const {
+    std::lock_guard<std::mutex> lock(mutex);
+    auto it = handleMap.find(contextID);
+    return it == handleMap.end() ? nullptr : it->second;
+}
+
 std::shared_ptr<Context> AutoContextManager::getOne(VOR_UINT16 contextID) {
     std::shared_ptr<Context> found;
-    bool switched = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
         auto it = handleMap.find(contextID);
@@ -12,14 +17,17 @@ std::shared_ptr<Context> AutoContextManager::getOne(VOR_UINT16 contextID) {
             return nullptr;
         }
         found = it->second;
-        switched = lastUsed.owner_before(found) || found.owner_before(lastUsed);
-        lastUsed = found;
+        if (!lastUsed.owner_before(found) && !found.owner_before(lastUsed)) {
+            return found;
+        }
     }
     // Device traffic, so outside the registry lock. A failed activation shows in the command
     // that follows.
-    if (switched && found) {
-        found->activeSelf();
+    if (found->activeSelf() != VOR_RV_OK) {
+        return found;
     }
+    std::lock_guard<std::mutex> lock(mutex);
+    lastUsed = found;
     return found;
 }
 

@@ -10,11 +10,16 @@ namespace vor {
 
 // The coin contexts. A lookup of a context other than the one used last activates it on the
 // device first, since another context or a device query may have selected another applet.
+// The mark is a weak reference, so a cleared context can never carry it on.
 class AutoContextManager : public xManager<Context> {
 public:
     using xManager<Context>::xManager;
 
+    // Null for an unregistered handle, which leaves the mark alone. A context whose activation
+    // fails stays unmarked, so its next lookup activates it again.
     std::shared_ptr<Context> getOne(VOR_UINT16 contextID);
+    // The context without activating it.
+    std::shared_ptr<Context> find(VOR_UINT16 contextID) const;
 };
 
 inline AutoContextManager* contextRegistry() {

@@ -1,5 +1,8 @@
 #include "context/context.h"
 
+#include <cstring>
+
+#include "context/tostring.h"
 #include "deviceregistry.h"
 
 namespace vor {
@@ -33,5 +36,13 @@ uint64_t Context::setTimeout(VOR_UINT16 t) {
 }
 
 Context* Context::getSelf() { return this; }
+
+std::string Context::full_bip32_path(const BIP32_Path& path) const {
+    // A C caller may store any 32-bit value, also one the enumeration has no room for.
+    int32_t change = 0;
+    std::memcpy(&change, &path.change, sizeof change);
+    return mainPath + "/" + to_string(change) + "/" +
+           to_string(static_cast<unsigned long long>(path.addressIndex));
+}
 
 }  // namespace vor

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "VOR_CoinRecords.h"
 #include "VOR_Types.h"
 #include "token/tokeninterface.h"
 
@@ -25,10 +26,13 @@ public:
     virtual uint64_t setTimeout(VOR_UINT16 t);
     virtual Context* getSelf();
 
-protected:
+    // mainPath "/" change "/" index; nothing is validated or marked hardened.
+    std::string full_bip32_path(const BIP32_Path& path) const;
+
     // The registered device, or null when it is gone.
     std::shared_ptr<TokenInterface> device() const;
 
+protected:
     VOR_UINT16 deviceID;
     std::string mainPath;
     VOR_UINT16 timeout = 240;

@@ -3,12 +3,15 @@
 #include <cstdint>
 #include <string>
 
+#include "token/btctokeninterface.h"
+#include "token/ethtokeninterface.h"
+
 namespace vor {
 
 // The device object as the registry and the flat interface see it. Every command serializes
 // itself on the device's exchange lock; lockExchanges/unlockExchanges hold that lock across
 // several commands for the calling thread (recursive).
-class TokenInterface {
+class TokenInterface : public BTCTokenInterface, public ETHTokenInterface {
 public:
     virtual ~TokenInterface() = default;
 

@@ -54,6 +54,30 @@ public:
     uint64_t verifyPIN(const std::string& pin, unsigned long& retry) override;
     uint64_t setTimeout(unsigned short timeout) override;
 
+    uint64_t selectApplet_BTC() override;
+    uint64_t setUnit_BTC(VOR_BTC_UNIT_TYPE unit) override;
+    uint64_t setCoinType_BTC(VOR_ENUM_COINTYPE_BTC coinType) override;
+    uint64_t signTX_BTC(VOR_BTC_TRANS_TYPE transType, unsigned short inputCount,
+                        std::vector<unsigned long long> amounts,
+                        std::vector<std::string> inputPaths,
+                        std::vector<unsigned short> changeIndexes,
+                        std::vector<std::string> changePaths, std::vector<unsigned char> unsignedTx,
+                        std::vector<unsigned char>& signedTx) override;
+    uint64_t getHDNode_BTC(VOR_BTC_TRANS_TYPE transType, std::string path,
+                           std::string& xpub) override;
+    uint64_t getAddress_BTC(VOR_BTC_TRANS_TYPE transType, std::string path, unsigned short tag,
+                            std::string& address) override;
+
+    uint64_t selectApplet_ETH() override;
+    uint64_t getAddress_ETH(std::string path, unsigned short tag, std::string& address) override;
+    uint64_t getHDNode_ETH(unsigned char format, std::string path, std::string& key) override;
+    uint64_t signTX_ETH(bool isERC20, std::vector<unsigned char> nonce,
+                        std::vector<unsigned char> gasPrice, std::vector<unsigned char> gasLimit,
+                        std::vector<unsigned char> to, std::vector<unsigned char> value,
+                        std::vector<unsigned char> data, std::vector<unsigned char> path,
+                        std::vector<unsigned char> chainId,
+                        std::vector<unsigned char>& signedTx) override;
+
     bool lockExchanges() override;
     bool unlockExchanges() override;
 
@@ -86,6 +110,9 @@ private:
     uint64_t getDataByte(const char* itemHex, unsigned char& value);
     uint64_t getDataField(const char* itemHex, unsigned char* field, size_t fieldSize);
     uint64_t getVersionField(const char* itemHex, unsigned char* version);
+    // A BTC applet command with TLV(08, path) whose answer is text up to its first zero byte.
+    uint64_t btcTextCommand(unsigned char ins, unsigned char p1, unsigned char p2,
+                            const std::string& path, std::string& text);
     // runCommand() with a scratch buffer: the data are not kept, but must fit.
     uint64_t simpleCommand(const APDU& apdu, uint64_t otherStatus);
 

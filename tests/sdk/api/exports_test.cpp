@@ -40,4 +40,24 @@ TEST(Exports, DeviceFunctionsUnmangled) {
     }
 }
 
+TEST(Exports, ContextAndBitcoinFunctionsUnmangled) {
+    const std::set<std::string> names = definedTextSymbols();
+    for (const char* fn :
+         {"VOR_CreateContextBTC", "VOR_CreateContextETH", "VOR_ClearContext", "VOR_ShowVirtualPwd",
+          "VOR_CancelVirtualPwd", "VOR_VerifyPIN", "VOR_SetTimeOut", "VOR_GetHDNodeBTC",
+          "VOR_GetMainHDNodeBTC", "VOR_SetUnitBTC", "VOR_GetAddressBTC", "VOR_SetMyAddressBTC",
+          "VOR_SignTransactionBTC", "VOR_BuildUSDTOutputs"}) {
+        EXPECT_EQ(names.count(fn), 1u) << fn;
+    }
+}
+
+TEST(Exports, EthereumFunctionsUnmangled) {
+    const std::set<std::string> names = definedTextSymbols();
+    for (const char* fn :
+         {"VOR_CreateContextETH", "VOR_GetAddressETH", "VOR_SetMyAddressETH", "VOR_GetHDNodeETH",
+          "VOR_GetMainHDNodeETH", "VOR_SignTransactionETH", "VOR_BuildERC20AbiETH"}) {
+        EXPECT_EQ(names.count(fn), 1u) << fn;
+    }
+}
+
 }  // namespace

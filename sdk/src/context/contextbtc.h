@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "VOR_CoinRecords.h"
+#include "context/context.h"
+
+namespace vor {
+
+// The Bitcoin family: the coins the BTC applet serves.
+class ContextBTC : public Context {
+public:
+    ContextBTC(const CONTEXT_PARAMS_BTC& params, VOR_UINT16 deviceID);
+
+    // Select, time-out, unit, coin type; the first failure ends it.
+    uint64_t activeSelf() override;
+
+    virtual uint64_t getHDNode(BIP32_Path path, std::string& xpub);
+    virtual uint64_t getMainHDNode(std::string& xpub);
+    virtual uint64_t getAddress(BIP32_Path path, VOR_UINT16 tag, std::string& address);
+    virtual uint64_t setMyAddress(BIP32_Path path, std::string& address);
+    // The signed transaction as lowercase hex; nothing reaches the device when the
+    // transaction cannot be serialized.
+    virtual uint64_t signTX(std::vector<INPUT_BTC> inputs, std::vector<OUTPUT_BTC> outputs,
+                            uint32_t lockTime, std::string& raw);
+    // Keeps unit even when the device refuses it.
+    virtual uint64_t setUnit(VOR_BTC_UNIT_TYPE unit);
+    // The Omni Layer simple send of `amount` to `address` (the pointer itself is kept) as a
+    // null-data record and a 546-unit payment record.
+    virtual uint64_t buildUSDTOutputs(const char* address, uint64_t amount, OUTPUT_BTC& payload,
+                                      OUTPUT_BTC& payment);
+
+protected:
+    VOR_ENUM_COINTYPE_BTC coinType;
+    VOR_BTC_TRANS_TYPE transType;
+    VOR_BTC_UNIT_TYPE unitType = static_cast<VOR_BTC_UNIT_TYPE>(2);
+};
+
+}  // namespace vor

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "VOR_Types.h"
+#include "context/autocontextmanager.h"
+#include "exportguard.h"
+#include "resultstring.h"
+#include "token/exclusiveuse.h"
+
+namespace vor {
+
+// The course of an exported coin function: the context is fetched (and activated when another
+// was used last) and, when it is of the family F, `op` runs on it. The context's device is held
+// from the activation to the end of `op`, so no other thread's command lands in between.
+// Unregistered handles and contexts of the other family give VOR_RV_ARGUMENT_BAD.
+template <class F, class Op>
+VOR_RV withContext(VOR_UINT16 contextID, Op&& op) {
+    return guarded([&]() -> VOR_RV {
+        AutoContextManager* registry = contextRegistry();
+        const std::shared_ptr<Context> context = registry->find(contextID);
+        if (!context) {
+            return VOR_RV_ARGUMENT_BAD;
+        }
+        const std::shared_ptr<TokenInterface> token = context->device();
+        std::unique_ptr<ExclusiveUse> hold;
+        if (token) {
+            hold = std::make_unique<ExclusiveUse>(*token);
+        }
+        const std::shared_ptr<Context> current = registry->getOne(contextID);
+        F* member = dynamic_cast<F*>(current.get());
+        if (member == nullptr) {
+            return VOR_RV_ARGUMENT_BAD;
+        }
+        return op(*member);
+    });
+}
+
+// withContext() for a function with a text result, handed out only on success.
+template <class F, class Op>
+VOR_RV withContextText(VOR_UINT16 contextID, char** out, Op&& op) {
+    if (out == nullptr) {
+        return VOR_RV_ARGUMENT_BAD;
+    }
+    std::string text;
+    const VOR_RV rv = withContext<F>(contextID, [&](F& context) { return op(context, text); });
+    if (rv != VOR_RV_OK) {
+        return rv;
+    }
+    return guarded([&] { return makeResultString(text, out); });
+}
+
+}  // namespace vor

@@ -1,0 +1,92 @@
+// The exported coin functions that create and clear contexts and those that work on a context
+// of either family.
+#include <memory>
+
+#include "VOR_SDK.h"
+#include "context/contextbtc.h"
+#include "context/contextcall.h"
+#include "context/contexteth.h"
+#include "deviceregistry.h"
+
+namespace {
+
+// Registers the context, writes its handle and activates it directly, leaving the last-used
+// mark as it was; the activation's code.
+VOR_RV createContext(VOR_UINT16 deviceID, VOR_UINT16* contextID,
+                     const std::shared_ptr<vor::Context>& context) {
+    const std::shared_ptr<vor::TokenInterface> token = vor::deviceRegistry()->getOne(deviceID);
+    if (!token) {
+        return VOR_RV_ARGUMENT_BAD;
+    }
+    const VOR_UINT16 handle = vor::contextRegistry()->addOne(context);
+    if (handle == 0) {
+        return VOR_RV_HOST_MEMORY;  // every handle is in use
+    }
+    *contextID = handle;
+    vor::ExclusiveUse hold(*token);
+    return context->activeSelf();
+}
+
+}  // namespace
+
+extern "C" {
+
+VOR_RV VOR_CreateContextBTC(CONTEXT_PARAMS_BTC params, VOR_UINT16 deviceID, VOR_UINT16* contextID) {
+    return vor::guarded([&]() -> VOR_RV {
+        if (params.mainPath == nullptr || contextID == nullptr) {
+            return VOR_RV_ARGUMENT_BAD;
+        }
+        return createContext(deviceID, contextID,
+                             std::make_shared<vor::ContextBTC>(params, deviceID));
+    });
+}
+
+VOR_RV VOR_CreateContextETH(CONTEXT_PARAMS_ETH params, VOR_UINT16 deviceID, VOR_UINT16* contextID) {
+    return vor::guarded([&]() -> VOR_RV {
+        // The device signs the chain id's low byte alone: a larger one would be signed for
+        // another chain, where the transaction could be replayed.
+        if (params.mainPath == nullptr || contextID == nullptr || params.chainId < 0 ||
+            params.chainId > 0xFF) {
+            return VOR_RV_ARGUMENT_BAD;
+        }
+        return createContext(
+            deviceID, contextID,
+            std::make_shared<vor::ContextETH>(params.mainPath, params.chainId, deviceID));
+    });
+}
+
+VOR_RV VOR_ClearContext(VOR_UINT16 contextID) {
+    return vor::guarded([&]() -> VOR_RV {
+        vor::contextRegistry()->clearOne(contextID);
+        return VOR_RV_OK;
+    });
+}
+
+VOR_RV VOR_ShowVirtualPwd(VOR_UINT16 contextID) {
+    return vor::withContext<vor::Context>(contextID,
+                                          [](vor::Context& c) { return c.showVirtualPwd(); });
+}
+
+VOR_RV VOR_CancelVirtualPwd(VOR_UINT16 contextID) {
+    return vor::withContext<vor::Context>(contextID,
+                                          [](vor::Context& c) { return c.cancelVirtualPwd(); });
+}
+
+VOR_RV VOR_VerifyPIN(VOR_UINT16 contextID, const char* pin, unsigned long* retry) {
+    if (pin == nullptr || retry == nullptr) {
+        return VOR_RV_ARGUMENT_BAD;
+    }
+    return vor::withContext<vor::Context>(
+        contextID, [&](vor::Context& c) { return c.verifyPIN(pin, *retry); });
+}
+
+VOR_RV VOR_SetTimeOut(VOR_UINT16 contextID, VOR_UINT16 timeout) {
+    return vor::withContext<vor::Context>(contextID, [&](vor::Context& c) -> VOR_RV {
+        if (timeout > 600) {
+            return VOR_RV_ARGUMENT_BAD;
+        }
+        return c.setTimeout(static_cast<VOR_UINT16>(timeout * 2));
+    });
+}
+
+}  // extern "C"

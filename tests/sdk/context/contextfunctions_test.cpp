@@ -1,0 +1,170 @@
+// The exported context functions: creation, clearing, the functions on any context, the family
+// checks and the values refused before anything is sent.
+#include <cstring>
+
+#include "coinfixture.h"
+
+namespace cointest {
+namespace {
+
+using ContextFunctions = CoinFixture;
+
+TEST_F(ContextFunctions, TimeOutIsDoubledAndBounded) {
+    const VOR_UINT16 a = createBtc();
+    ASSERT_EQ(VOR_SetUnitBTC(a, VOR_BTC_UNIT_BTC), VOR_RV_OK);  // activates a
+    token->clearReceived();
+    ASSERT_EQ(VOR_SetTimeOut(a, 0), VOR_RV_OK);
+    ASSERT_EQ(VOR_SetTimeOut(a, 600), VOR_RV_OK);
+    EXPECT_EQ(VOR_SetTimeOut(a, 601), VOR_RV_ARGUMENT_BAD);
+    EXPECT_EQ(token->receivedHex(), (std::vector<std::string>{"00fb0000", "00fb04b0"}));
+    EXPECT_EQ(token->state().timeout, 1200);
+}
+
+TEST_F(ContextFunctions, RefusedSettingsAreKeptForLaterActivations) {
+    const VOR_UINT16 a = createBtc();
+    const VOR_UINT16 b = createBtc();
+    ASSERT_EQ(VOR_SetTimeOut(a, 10), VOR_RV_OK);
+    token->forceStatus("00fb", 0x6985, 1);
+    token->forceStatus("00fa", 0x6985, 1);
+    EXPECT_EQ(VOR_SetTimeOut(a, 240), VOR_RV_ERROR);
+    EXPECT_EQ(VOR_SetUnitBTC(a, VOR_BTC_UNIT_SATOSHI), VOR_RV_ERROR);
+    ASSERT_EQ(VOR_SetTimeOut(b, 10), VOR_RV_OK);
+    token->clearReceived();
+    ASSERT_EQ(VOR_SetUnitBTC(a, VOR_BTC_UNIT_SATOSHI), VOR_RV_OK);
+    EXPECT_EQ(token->receivedHex(), (std::vector<std::string>{kSelectBtcHex, "00fb01e0", "00fa0000",
+                                                              "00f50000", "00fa0000"}));
+}
+
+TEST_F(ContextFunctions, FamilyChecks) {
+    const VOR_UINT16 eth = createEth();
+    const VOR_UINT16 btc = createBtc();
+    char* text = nullptr;
+    const BIP32_Path path{VOR_BOOL_FALSE, 0};
+    EXPECT_EQ(VOR_GetHDNodeBTC(eth, path, &text), VOR_RV_ARGUMENT_BAD);
+    EXPECT_EQ(VOR_GetMainHDNodeBTC(eth, &text), VOR_RV_ARGUMENT_BAD);
+    EXPECT_EQ(VOR_GetAddressBTC(eth, path, 0, &text), VOR_RV_ARGUMENT_BAD);
+    EXPECT_EQ(VOR_SetUnitBTC(eth, VOR_BTC_UNIT_BTC), VOR_RV_ARGUMENT_BAD);
+    OUTPUT_BTC usdt[2];
+    EXPECT_EQ(VOR_BuildUSDTOutputs(eth, "1BpEi6DfDAUFd7GtittLSdBeYJvcoaVggu", 1, usdt),
+              VOR_RV_ARGUMENT_BAD);
+    EXPECT_EQ(VOR_SignTransactionBTC(eth, nullptr, 0, nullptr, 0, 0, &text), VOR_RV_ARGUMENT_BAD);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(sent("00e6") + sent("00f6") + sent("00fa") + sent("00f8"), 0u);
+
+    unsigned long retry = 99;
+    EXPECT_EQ(VOR_VerifyPIN(eth, "123456", &retry), VOR_RV_OK);
+    EXPECT_EQ(VOR_VerifyPIN(btc, "123456", &retry), VOR_RV_OK);
+    EXPECT_EQ(VOR_VerifyPIN(btc, "000000", &retry), VOR_RV_PIN_WRONG);
+    EXPECT_EQ(retry, 4u);
+    EXPECT_EQ(VOR_ShowVirtualPwd(eth), VOR_RV_OK);
+    EXPECT_TRUE(token->state().virtualPasswordShown);
+    EXPECT_EQ(VOR_CancelVirtualPwd(btc), VOR_RV_OK);
+    EXPECT_FALSE(token->state().virtualPasswordShown);
+}
+
+TEST_F(ContextFunctions, CreationOnATokenWithoutTheApplet) {
+    token->modify([](vorsim::TokenState& s) {
+        s.applets.erase(vorsim::kBtcAid);
+        s.applets.erase(vorsim::kEthAid);
+    });
+    CONTEXT_PARAMS_BTC btcParams{VOR_COINTYPE_BTC, "m/44'/0'/0'", VOR_BTC_TRANS_LEGACY};
+    VOR_UINT16 id = 0;
+    EXPECT_EQ(VOR_CreateContextBTC(btcParams, device, &id), VOR_RV_TRANSMIT_ERROR);
+    ASSERT_NE(id, 0);
+    contexts.push_back(id);
+    EXPECT_EQ(VOR_SetTimeOut(id, 1), VOR_RV_OK);  // registered: the context still works
+
+    CONTEXT_PARAMS_ETH ethParams{"m/44'/60'/0'", 1};
+    VOR_UINT16 ethId = 0;
+    EXPECT_EQ(VOR_CreateContextETH(ethParams, device, &ethId), VOR_RV_TRANSMIT_ERROR);
+    ASSERT_NE(ethId, 0);
+    contexts.push_back(ethId);
+}
+
+TEST_F(ContextFunctions, HandlesAndDevicesThatAreGone) {
+    const VOR_UINT16 a = createBtc();
+    EXPECT_EQ(VOR_ClearContext(a), VOR_RV_OK);
+    EXPECT_EQ(VOR_ClearContext(a), VOR_RV_OK);
+    EXPECT_EQ(VOR_SetTimeOut(a, 1), VOR_RV_ARGUMENT_BAD);
+
+    CONTEXT_PARAMS_BTC params{VOR_COINTYPE_BTC, "m", VOR_BTC_TRANS_LEGACY};
+    VOR_UINT16 id = 0;
+    EXPECT_EQ(VOR_CreateContextBTC(params, 0xFFF0, &id), VOR_RV_ARGUMENT_BAD);
+    EXPECT_EQ(id, 0);
+
+    const VOR_UINT16 b = createBtc();
+    ASSERT_EQ(VOR_DisconnetDeviceHid(device), VOR_RV_OK);
+    token->clearReceived();
+    char* text = nullptr;
+    EXPECT_EQ(VOR_GetMainHDNodeBTC(b, &text), VOR_RV_ARGUMENT_BAD);
+    EXPECT_EQ(VOR_SetTimeOut(b, 1), VOR_RV_ARGUMENT_BAD);
+    EXPECT_TRUE(token->receivedHex().empty());
+}
+
+TEST_F(ContextFunctions, NullPointersRefused) {
+    const VOR_UINT16 a = createBtc();
+    CONTEXT_PARAMS_BTC params{VOR_COINTYPE_BTC, nullptr, VOR_BTC_TRANS_LEGACY};
+    VOR_UINT16 id = 0;
+    EXPECT_EQ(VOR_CreateContextBTC(params, device, &id), VOR_RV_ARGUMENT_BAD);
+    params.mainPath = "m";
+    EXPECT_EQ(VOR_CreateContextBTC(params, device, nullptr), VOR_RV_ARGUMENT_BAD);
+    CONTEXT_PARAMS_ETH ethParams{nullptr, 1};
+    EXPECT_EQ(VOR_CreateContextETH(ethParams, device, &id), VOR_RV_ARGUMENT_BAD);
+
+    unsigned long retry = 0;
+    EXPECT_EQ(VOR_VerifyPIN(a, nullptr, &retry), VOR_RV_ARGUMENT_BAD);
+    EXPECT_EQ(VOR_VerifyPIN(a, "1", nullptr), VOR_RV_ARGUMENT_BAD);
+    const BIP32_Path path{VOR_BOOL_FALSE, 0};
+    EXPECT_EQ(VOR_GetHDNodeBTC(a, path, nullptr), VOR_RV_ARGUMENT_BAD);
+    EXPECT_EQ(VOR_GetMainHDNodeBTC(a, nullptr), VOR_RV_ARGUMENT_BAD);
+    EXPECT_EQ(VOR_GetAddressBTC(a, path, 0, nullptr), VOR_RV_ARGUMENT_BAD);
+    EXPECT_EQ(VOR_SetMyAddressBTC(a, path, nullptr), VOR_RV_ARGUMENT_BAD);
+    OUTPUT_BTC usdt[2];
+    EXPECT_EQ(VOR_BuildUSDTOutputs(a, nullptr, 1, usdt), VOR_RV_ARGUMENT_BAD);
+    EXPECT_EQ(VOR_BuildUSDTOutputs(a, "x", 1, nullptr), VOR_RV_ARGUMENT_BAD);
+
+    char* raw = nullptr;
+    INPUT_BTC input{};
+    OUTPUT_BTC output{};
+    EXPECT_EQ(VOR_SignTransactionBTC(a, nullptr, 1, &output, 1, 0, &raw), VOR_RV_ARGUMENT_BAD);
+    EXPECT_EQ(VOR_SignTransactionBTC(a, &input, 1, &output, 1, 0, &raw), VOR_RV_ARGUMENT_BAD);
+    input.prevTxHash = "00";
+    EXPECT_EQ(VOR_SignTransactionBTC(a, &input, 1, nullptr, 1, 0, &raw), VOR_RV_ARGUMENT_BAD);
+    EXPECT_EQ(VOR_SignTransactionBTC(a, &input, 1, &output, 1, 0, &raw), VOR_RV_ARGUMENT_BAD);
+    output.type = VOR_BTC_OUTPUT_NULL_DATA;
+    EXPECT_EQ(VOR_SignTransactionBTC(a, &input, 1, &output, 1, 0, nullptr), VOR_RV_ARGUMENT_BAD);
+    EXPECT_EQ(raw, nullptr);
+    EXPECT_TRUE(token->receivedHex().empty());
+}
+
+TEST_F(ContextFunctions, UsdtOutputs) {
+    const VOR_UINT16 a = createBtc(VOR_COINTYPE_USDT);
+    const char* recipient = "1BpEi6DfDAUFd7GtittLSdBeYJvcoaVggu";
+    const std::vector<std::pair<uint64_t, std::string>> cases = {
+        {1, "0000000000000001"},
+        {256, "0000000000000100"},
+        {0x0102030405060708, "0102030405060708"}};
+    for (const auto& [amount, tail] : cases) {
+        OUTPUT_BTC outputs[2];
+        std::memset(outputs, 0xEE, sizeof outputs);
+        ASSERT_EQ(VOR_BuildUSDTOutputs(a, recipient, amount, outputs), VOR_RV_OK);
+        EXPECT_EQ(outputs[0].type, VOR_BTC_OUTPUT_NULL_DATA);
+        EXPECT_EQ(outputs[0].nullData.amount, 0u);
+        ASSERT_EQ(outputs[0].nullData.dataLength, 20);
+        const std::vector<unsigned char> data(outputs[0].nullData.data,
+                                              outputs[0].nullData.data + 20);
+        EXPECT_EQ(vorsim::toHex(data), "6f6d6e69000000000000001f" + tail);
+        EXPECT_EQ(outputs[0].nullData.data[20], 0xEE);  // the rest untouched
+        EXPECT_EQ(outputs[1].type, VOR_BTC_OUTPUT_PAYMENT);
+        EXPECT_EQ(outputs[1].payment.address, recipient);  // the pointer itself
+        EXPECT_EQ(outputs[1].payment.amount, 546u);
+        EXPECT_EQ(outputs[1].payment.isChange, VOR_BOOL_FALSE);
+        uint32_t change = 0;  // read as bytes: 0xEEEEEEEE is no value of the enumeration
+        std::memcpy(&change, &outputs[1].payment.path.change, sizeof change);
+        EXPECT_EQ(change, 0xEEEEEEEEu);
+        EXPECT_EQ(outputs[1].payment.path.addressIndex, 0xEEEEEEEEEEEEEEEEu);
+    }
+}
+
+}  // namespace
+}  // namespace cointest
