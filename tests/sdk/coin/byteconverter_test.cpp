@@ -6,6 +6,7 @@
 #include <random>
 
 #include "../formats/vectorfile.h"
+#include "formats/decimalstring.h"
 #include "uchar_vector.h"
 
 using bitcoin::util::uchar_vector;
@@ -20,6 +21,16 @@ std::string hexOf(unsigned long long v) {
     char text[32];
     std::snprintf(text, sizeof text, "%llX", v);
     return text;
+}
+
+// Hex digits by the arithmetic functions' own long division, one MOD_INT and one DIV_INT a digit.
+std::string hexByDecimalDivision(std::string n) {
+    std::string digits;
+    while (n != "0") {
+        digits.insert(digits.begin(), "0123456789ABCDEF"[std::stoi(MOD_INT(n, "16"))]);
+        n = DIV_INT(n, "16");
+    }
+    return "0x" + digits;
 }
 
 }  // namespace
@@ -138,6 +149,18 @@ TEST(ByteConverter, DecimalToHexAgreesWithPrintfAndCoversUint256) {
         EXPECT_TRUE(valid);
     }
     EXPECT_EQ(ByteConverter::DecStringToHexString(kMax256), "0x" + std::string(64, 'F'));
+}
+
+TEST(ByteConverter, DecimalToHexAgreesWithTheArithmeticFunctionsUpTo78Digits) {
+    std::mt19937 random(0xdec);
+    for (size_t length = 1; length <= 78; ++length) {
+        std::string decimal(1, static_cast<char>('1' + random() % 9));
+        // 78 digits stay below 2^256 when they begin with 10.
+        if (length == 78) decimal = "10";
+        while (decimal.size() < length) decimal.push_back(static_cast<char>('0' + random() % 10));
+        EXPECT_EQ(ByteConverter::DecStringToHexString(decimal), hexByDecimalDivision(decimal))
+            << decimal;
+    }
 }
 
 TEST(ByteConverter, Eip155ExampleFields) {
