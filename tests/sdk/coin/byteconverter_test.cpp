@@ -23,14 +23,14 @@ std::string hexOf(unsigned long long v) {
     return text;
 }
 
-// Hex digits by the arithmetic functions' own long division, one MOD_INT and one DIV_INT a digit.
-std::string hexByDecimalDivision(std::string n) {
-    std::string digits;
-    while (n != "0") {
-        digits.insert(digits.begin(), "0123456789ABCDEF"[std::stoi(MOD_INT(n, "16"))]);
-        n = DIV_INT(n, "16");
+// The decimal value of a "0x" hex text, by the arithmetic functions: digit after digit, times 16.
+std::string decimalOfHex(const std::string& hex) {
+    std::string value = "0";
+    for (size_t i = 2; i < hex.size(); ++i) {
+        const int digit = hex[i] <= '9' ? hex[i] - '0' : hex[i] - 'A' + 10;
+        value = ADD_INT(MUL_INT(value, "16"), std::to_string(digit));
     }
-    return "0x" + digits;
+    return value;
 }
 
 }  // namespace
@@ -151,15 +151,17 @@ TEST(ByteConverter, DecimalToHexAgreesWithPrintfAndCoversUint256) {
     EXPECT_EQ(ByteConverter::DecStringToHexString(kMax256), "0x" + std::string(64, 'F'));
 }
 
-TEST(ByteConverter, DecimalToHexAgreesWithTheArithmeticFunctionsUpTo78Digits) {
+TEST(ByteConverter, DecimalToHexReadsBackThroughTheArithmeticFunctionsUpTo78Digits) {
     std::mt19937 random(0xdec);
     for (size_t length = 1; length <= 78; ++length) {
         std::string decimal(1, static_cast<char>('1' + random() % 9));
         // 78 digits stay below 2^256 when they begin with 10.
         if (length == 78) decimal = "10";
         while (decimal.size() < length) decimal.push_back(static_cast<char>('0' + random() % 10));
-        EXPECT_EQ(ByteConverter::DecStringToHexString(decimal), hexByDecimalDivision(decimal))
-            << decimal;
+        const std::string hex = ByteConverter::DecStringToHexString(decimal);
+        ASSERT_EQ(hex.rfind("0x", 0), 0u);
+        EXPECT_NE(hex[2], '0') << decimal;
+        EXPECT_EQ(decimalOfHex(hex), decimal);
     }
 }
 
