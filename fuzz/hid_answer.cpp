@@ -81,11 +81,9 @@ public:
         const size_t total = size_t(packet[5]) << 8 | packet[6];
         const size_t first = std::min(total, kFirstData);
         if (capacity < total) {
-            for (size_t left = total - first; left > 0; left -= std::min(left, kContData)) {
-                if (!nextPacket(packet)) {
-                    break;
-                }
-            }
+            // The rest of the answer is read and dropped, as far as the device sends it.
+            for (size_t left = total - first; left > 0 && nextPacket(packet);)
+                left -= std::min(left, kContData);
             return VOR_RV_BUFFER_TOO_SMALL;
         }
         answer.assign(packet.begin() + 7, packet.begin() + 7 + first);

@@ -129,6 +129,8 @@ Outcome expectedOutcome(Runner runner, const std::vector<std::string>& lines, ui
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    // The bus first, so that it outlives the controller at exit.
+    vorsim::Bus::instance();
     static World world;
     g_world = &world;
     world.app = std::make_unique<QCoreApplication>(*argc, *argv);
