@@ -1,8 +1,10 @@
 # Fresh machine: `make test` or `make run` does all set-up first.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 600
 
-.PHONY: deps configure build test run bench clean
+.PHONY: deps configure build test run bench fuzz clean
 
 deps:
 	bash scripts/install-deps.sh
@@ -22,5 +24,12 @@ run: build
 bench: build
 	bash scripts/run-bench.sh $(BUILD)
 
+# Every fuzz target for FUZZ_SECONDS each (CI runs them for 20 s).
+fuzz: deps
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DVOR_BUILD_FUZZ=ON -DVOR_BUILD_TESTS=OFF -DVOR_BUILD_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzz_targets
+	bash scripts/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) build-asan build-tsan
+	rm -rf $(BUILD) build-asan build-tsan $(FUZZ_BUILD)

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QJsonObject>
 #include <cstdlib>
-#include <iterator>
 
 #include "brandsettings.h"
 #include "grpclient.h"
@@ -113,7 +112,7 @@ QVariant AppletListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.model() != this || index.row() < 0 || index.column() < 0 ||
         index.row() >= m_appletRows.size())
         return QVariant();
-    const AppletListItem& item = std::next(m_appletRows.cbegin(), index.row()).value();
+    const AppletListItem& item = m_appletRows.at(index.row());
     switch (role) {
         case AppletNameRole:
             return item.appletName;
@@ -142,8 +141,8 @@ QVariant AppletListModel::data(const QModelIndex& index, int role) const {
 QVariantMap AppletListModel::get(const int& row) {
     QVariantMap result;
     const QHash<int, QByteArray> roles = roleNames();
+    const QModelIndex idx = index(row, 0);
     for (auto it = roles.cbegin(); it != roles.cend(); ++it) {
-        const QModelIndex idx = index(row, 0);
         result.insert(QString::fromUtf8(it.value().constData()),
                       idx.isValid() ? data(idx, it.key()) : QVariant());
         qDebug().noquote() << "get role" << it.key() << it.value();
@@ -153,7 +152,7 @@ QVariantMap AppletListModel::get(const int& row) {
 
 QString AppletListModel::keyAt(int i) const {
     if (i < 0 || i >= m_appletRows.size()) return QString();
-    return std::next(m_appletRows.cbegin(), i).key();
+    return m_appletRows.at(i).aid;
 }
 
 void AppletListModel::logFailure(const char* operation) {

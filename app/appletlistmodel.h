@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QString>
 #include <QVariantMap>
+#include <QVector>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -30,6 +31,8 @@ class gRPClient;
 
 // Rows keyed by AID text; row n is the n-th entry.
 using AppletRows = QMap<QString, AppletListItem>;
+// The same rows in that order, so that a view reads row n at once.
+using AppletRowList = QVector<AppletListItem>;
 
 class AppletListModel : public QAbstractListModel {
     Q_OBJECT
@@ -205,7 +208,7 @@ private:
     CVorKey m_key;
     AppletVersionMap keyVersionMap;
     QHash<int, QByteArray> m_roleNames;
-    AppletRows m_appletRows;  // GUI thread only
+    AppletRowList m_appletRows;  // GUI thread only
     QMap<QString, QString> m_textMap;
     std::string m_serverAddress;
     VerifyReciptResult m_serverVerifyInfo;
@@ -245,7 +248,7 @@ private:
     std::atomic<bool> m_rowBuildRunning{false};
     // Rows built by a worker, waiting for the GUI thread.
     std::mutex m_pendingRowsMutex;
-    AppletRows m_pendingRows;
+    AppletRowList m_pendingRows;
     bool m_hasPendingRows = false;
     WorkerThreads m_workers;
 };

@@ -105,16 +105,19 @@ void AppletListModel::runRowBuilding() {
 
 void AppletListModel::swapInRows(AppletRows rows) {
     // Views read the rows on the GUI thread only; the finished list replaces the old one there.
+    AppletRowList ordered;
+    ordered.reserve(rows.size());
+    for (AppletListItem& item : rows) ordered.push_back(std::move(item));
     {
         std::lock_guard<std::mutex> lock(m_pendingRowsMutex);
-        m_pendingRows = std::move(rows);
+        m_pendingRows = std::move(ordered);
         m_hasPendingRows = true;
     }
     QMetaObject::invokeMethod(this, "applyPendingRows", Qt::QueuedConnection);
 }
 
 void AppletListModel::applyPendingRows() {
-    AppletRows rows;
+    AppletRowList rows;
     {
         std::lock_guard<std::mutex> lock(m_pendingRowsMutex);
         if (!m_hasPendingRows) return;

@@ -1,5 +1,17 @@
 #include "scriptline.h"
 
+#include <algorithm>
+
+namespace {
+
+bool isLineEndFiller(char c) { return c == '\r' || c == ' ' || c == '\t'; }
+
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+}  // namespace
+
 bool readScriptLine(std::FILE* file, std::string& line, bool& atEnd) {
     line.clear();
     atEnd = false;
@@ -16,6 +28,8 @@ bool readScriptLine(std::FILE* file, std::string& line, bool& atEnd) {
         if (line.size() > kMaxScriptLine) return false;
         line.push_back(static_cast<char>(c));
     }
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line.size() <= kMaxScriptLine;
+    while (!line.empty() && isLineEndFiller(line.back())) line.pop_back();
+    // The line is handed on as a C text: a NUL or any other stray byte would send a shorter or
+    // different command than the server wrote.
+    return line.size() <= kMaxScriptLine && std::all_of(line.begin(), line.end(), isHexDigit);
 }

@@ -9,9 +9,10 @@
 // Capacity of the reader's line buffer, line feed not counted.
 constexpr size_t kMaxScriptLine = 1023;
 
-// Reads up to the next line feed (consumed, not kept) and drops one carriage return before it.
-// atEnd tells that the end of the file was met. False for a read error or a line longer than
-// kMaxScriptLine; the line is then not usable.
+// Reads up to the next line feed (consumed, not kept) and drops the carriage returns and blanks
+// that end the line. atEnd tells that the end of the file was met. False for a read error, a
+// line longer than kMaxScriptLine or a line holding anything but hex digits; the line is then
+// not usable.
 bool readScriptLine(std::FILE* file, std::string& line, bool& atEnd);
 
 // True when at least one line carries an APDU.

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "formats/decimalstring.h"
-
 namespace {
 
 // 2^256, the first value an Ethereum amount cannot take.
@@ -46,6 +44,19 @@ std::vector<unsigned char> hexToBytes(const char* text, size_t length, bool* val
     return bytes;
 }
 
+// One long division by 16 of the digits from `first` on: the quotient replaces them in place,
+// `first` moves past its leading zeros and the remainder is returned.
+int divideBy16(std::string& digits, size_t& first) {
+    int remainder = 0;
+    for (size_t i = first; i < digits.size(); ++i) {
+        const int value = remainder * 10 + (digits[i] - '0');
+        digits[i] = static_cast<char>('0' + value / 16);
+        remainder = value % 16;
+    }
+    while (first < digits.size() && digits[first] == '0') ++first;
+    return remainder;
+}
+
 }  // namespace
 
 std::vector<unsigned char> ByteConverter::numberToBytes(unsigned int n) {
@@ -79,25 +90,21 @@ std::string ByteConverter::DecStringToHexString(std::string decimal, bool* valid
         report(valid, false);
         return {};
     }
-    const size_t first = decimal.find_first_not_of('0');
-    std::string n = first == std::string::npos ? "0" : decimal.substr(first);
-    if (n.size() == kMaxDecimalDigits && compare(n, kTwoTo256) >= 0) {
+    size_t first = std::min(decimal.find_first_not_of('0'), decimal.size());
+    if (decimal.size() - first == kMaxDecimalDigits &&
+        decimal.compare(first, kMaxDecimalDigits, kTwoTo256) >= 0) {
         report(valid, false);
         return {};
     }
     static const char kDigits[] = "0123456789ABCDEF";
     std::string digits;
-    while (n != "0") {
-        const std::string r = MOD_INT(n, "16");
-        int v = 0;
-        int weight = 1;
-        for (size_t i = r.size(); i-- > 0; weight *= 10) v += (r[i] - '0') * weight;
-        digits.push_back(kDigits[v]);
-        n = DIV_INT(n, "16");
-    }
+    digits.reserve(decimal.size() + 2);  // never more hex digits than decimal ones
+    // Least significant first; the prefix goes in backwards too and one reversal ends it.
+    while (first < decimal.size()) digits.push_back(kDigits[divideBy16(decimal, first)]);
+    digits.append("x0");
     std::reverse(digits.begin(), digits.end());
     report(valid, true);
-    return "0x" + digits;
+    return digits;
 }
 
 std::string ByteConverter::bytesToString(std::vector<unsigned char> bytes) {

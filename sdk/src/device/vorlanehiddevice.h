@@ -36,8 +36,8 @@ private:
     bool readPacket(unsigned char* buf, int timeoutMs);
 
     hid_device* handle;
-    uint16_t vendorId;
-    uint16_t productId;
+    [[maybe_unused]] uint16_t vendorId;  // set once, read by nothing
+    [[maybe_unused]] uint16_t productId;
     std::string path;
     bool firstExchange;
 };

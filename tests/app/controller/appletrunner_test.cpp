@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <tuple>
 
 #include "controllerfixture.h"
 
@@ -226,5 +227,67 @@ INSTANTIATE_TEST_SUITE_P(Table, AppletRunnerTest, ::testing::ValuesIn(rows()),
                          [](const ::testing::TestParamInfo<RunnerRow>& info) {
                              return info.param.name;
                          });
+
+// A line with anything but hex digits (once its trailing carriage returns and blanks are gone)
+// fails the run before any line is sent: cut at the stray byte it would be another command.
+struct StrayLine {
+    const char* name;
+    std::string line;
+};
+
+const StrayLine kStrayLines[] = {
+    {"NulInside", std::string("80e6") + '\0' + "0200"},
+    {"NulAtEnd", std::string("80e60200") + '\0'},
+    {"BlankInside", "80e6 0200"},
+    {"LeadingBlank", " 80e60200"},
+    {"CarriageReturnInside", "80e6\r0200"},
+    {"HexPrefix", "0x80e60200"},
+    {"NotADigit", "80e6020g"},
+    {"HighByte", std::string("80e6") + '\xff' + "0200"},
+    {"TrailingFormFeed", "80e60200\f"},
+};
+
+using StrayCase = std::tuple<Runner, StrayLine>;
+
+class StrayLineTest : public ControllerFixture, public ::testing::WithParamInterface<StrayCase> {};
+
+TEST_P(StrayLineTest, NothingSentAndTheRunFails) {
+    const auto& [runner, stray] = GetParam();
+    const std::string script = L1 + "\n" + stray.line + "\n" + L2 + "\n";
+    std::vector<std::string> timeline;
+    testing::internal::CaptureStdout();
+    switch (runner) {
+        case Runner::Install:
+            writeFile("installScript", script);
+            key->InstallScript(device(), kInfo);
+            timeline = {kInstalling, P(-1.0f), kInstallFailed, busyOff()};
+            break;
+        case Runner::Update:
+            writeFile("installScript", script);
+            key->UpdateScript(device(), kInfo);
+            timeline = {kInstalling, P(-1.0f), kUpdateFailed, busyOff()};
+            break;
+        case Runner::Delete:
+            writeFile("deleteScript", script + L3);
+            key->DeleteScript(device(), kInfo);
+            timeline = {kUninstalling, P(-1.0f), kDeleteFailed, busyOff()};
+            break;
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "err:Read File Error.\n");
+    EXPECT_EQ(rec->timeline(), timeline);
+    EXPECT_TRUE(card->received().empty());
+}
+
+std::string strayCaseName(const ::testing::TestParamInfo<StrayCase>& info) {
+    static const char* const kRunners[] = {"Install", "Update", "Delete"};
+    return std::string(kRunners[static_cast<int>(std::get<0>(info.param))]) +
+           std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StrayLineTest,
+                         ::testing::Combine(::testing::Values(Runner::Install, Runner::Update,
+                                                              Runner::Delete),
+                                            ::testing::ValuesIn(kStrayLines)),
+                         strayCaseName);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "../formats/vectorfile.h"
+#include "formats/decimalstring.h"
 #include "uchar_vector.h"
 
 using bitcoin::util::uchar_vector;
@@ -20,6 +21,16 @@ std::string hexOf(unsigned long long v) {
     char text[32];
     std::snprintf(text, sizeof text, "%llX", v);
     return text;
+}
+
+// The decimal value of a "0x" hex text, by the arithmetic functions: digit after digit, times 16.
+std::string decimalOfHex(const std::string& hex) {
+    std::string value = "0";
+    for (size_t i = 2; i < hex.size(); ++i) {
+        const int digit = hex[i] <= '9' ? hex[i] - '0' : hex[i] - 'A' + 10;
+        value = ADD_INT(MUL_INT(value, "16"), std::to_string(digit));
+    }
+    return value;
 }
 
 }  // namespace
@@ -138,6 +149,20 @@ TEST(ByteConverter, DecimalToHexAgreesWithPrintfAndCoversUint256) {
         EXPECT_TRUE(valid);
     }
     EXPECT_EQ(ByteConverter::DecStringToHexString(kMax256), "0x" + std::string(64, 'F'));
+}
+
+TEST(ByteConverter, DecimalToHexReadsBackThroughTheArithmeticFunctionsUpTo78Digits) {
+    std::mt19937 random(0xdec);
+    for (size_t length = 1; length <= 78; ++length) {
+        std::string decimal(1, static_cast<char>('1' + random() % 9));
+        // 78 digits stay below 2^256 when they begin with 10.
+        if (length == 78) decimal = "10";
+        while (decimal.size() < length) decimal.push_back(static_cast<char>('0' + random() % 10));
+        const std::string hex = ByteConverter::DecStringToHexString(decimal);
+        ASSERT_EQ(hex.rfind("0x", 0), 0u);
+        EXPECT_NE(hex[2], '0') << decimal;
+        EXPECT_EQ(decimalOfHex(hex), decimal);
+    }
 }
 
 TEST(ByteConverter, Eip155ExampleFields) {
