@@ -44,8 +44,8 @@ draw bg_start.png 980 600 $navy \
   "fill none stroke #0f2140 stroke-width 1" \
   "$(for i in $(seq 0 40 980); do printf 'line %d,0 %d,600 ' "$i" "$i"; done)" \
   "$(for i in $(seq 0 40 600); do printf 'line 0,%d 980,%d ' "$i" "$i"; done)" \
-  "fill #0d2a55 fill-opacity 0.35 stroke none circle 490,280 490,20" \
-  "fill #0f3a75 fill-opacity 0.35 circle 490,280 490,110" \
+  "fill #0d2a55 fill-opacity 0.30 stroke none circle 490,280 490,20" \
+  "fill #0f3a75 fill-opacity 0.16 circle 490,280 490,110" \
   "fill-opacity 1 fill none stroke #1c4c86 stroke-width 2 stroke-opacity 0.6 circle 490,280 490,40" \
   "stroke #2a6fc0 stroke-opacity 0.35 stroke-width 1 circle 490,280 490,0"
 draw bg_left.png 200 600 $deep \
@@ -141,7 +141,7 @@ draw icon_left1_warning.png 9 9 none "fill $red stroke none circle 4.5,4.5 4.5,0
 # Start-screen token, and the same token with a failure mark.
 draw start_normal.png 161 102 none \
   "$(token 38 18 110 66 $glass)" \
-  "fill none stroke #5fb0ff stroke-width 2 stroke-linecap round path 'M 62,51 L 68,57 L 80,44'" \
+  "fill #5fb0ff stroke none circle 68,51 68,49.4 circle 78.5,51 78.5,49.4 circle 89,51 89,49.4" \
   "stroke #5d6b80 stroke-width 3 path 'M 20,51 C 10,51 8,70 2,70'"
 draw start_error.png 161 102 none \
   "$(token 38 18 110 66 $glass)" \

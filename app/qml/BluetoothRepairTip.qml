@@ -11,6 +11,7 @@ Popup {
     width: 420
     height: 220
     modal: true
+    Overlay.modal: Rectangle { color: "#99040b1b" }
     closePolicy: Popup.CloseOnEscape
     background: Rectangle { radius: 8; color: "white" }
 

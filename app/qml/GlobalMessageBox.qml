@@ -13,6 +13,7 @@ Popup {
     width: 440
     height: 260
     modal: true
+    Overlay.modal: Rectangle { color: "#99040b1b" }
     closePolicy: Popup.NoAutoClose
     padding: 0
     background: Rectangle { radius: 8; color: "white" }

@@ -8,6 +8,7 @@ Popup {
     width: 560
     height: 500
     modal: true
+    Overlay.modal: Rectangle { color: "#99040b1b" }
     closePolicy: Popup.NoAutoClose
     background: Rectangle { radius: 8; color: "white" }
 

@@ -322,6 +322,7 @@ Rectangle {
             height: 460
             modal: true
             closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+            Overlay.modal: Rectangle { color: "#99040b1b" }
             padding: 10
             background: Rectangle { radius: 8; color: "white" }
 

@@ -10,6 +10,7 @@ Popup {
     width: 420
     height: 250
     modal: true
+    Overlay.modal: Rectangle { color: "#99040b1b" }
     closePolicy: Popup.NoAutoClose
     background: Rectangle { radius: 8; color: "white" }
 

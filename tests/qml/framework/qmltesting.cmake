@@ -4,7 +4,8 @@
 # ("qrc:/"), offscreen in software.
 include_guard(GLOBAL)
 
-set(qml_framework ${CMAKE_CURRENT_LIST_DIR})
+# Cached: the guard skips this file for every folder but the first that includes it.
+set(qml_framework ${CMAKE_CURRENT_LIST_DIR} CACHE INTERNAL "The QML test framework folder")
 add_library(qml_fakes STATIC
   ${qml_framework}/fakecalls.h ${qml_framework}/fakecalls.cpp
   ${qml_framework}/fakecvorkey.h ${qml_framework}/fakecvorkey.cpp
@@ -24,7 +25,7 @@ target_compile_definitions(qml_fakes PRIVATE
 target_link_libraries(qml_fakes PUBLIC Qt5::Core Qt5::Qml)
 
 function(vor_add_qml_test name)
-  add_executable(${name} ${qml_framework}/qmltestmain.cpp ${VOR_QML_RESOURCES})
+  add_executable(${name} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/qmltestmain.cpp ${VOR_QML_RESOURCES})
   set_target_properties(${name} PROPERTIES AUTORCC ON)
   target_compile_definitions(${name} PRIVATE QUICK_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   target_link_libraries(${name} PRIVATE qml_fakes Qt5::QuickTest Qt5::Quick Qt5::QuickControls2)
