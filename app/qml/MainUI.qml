@@ -66,8 +66,7 @@ Rectangle {
 
     function showPage(file) {
         currentPage = file
-        // Placeholder until the page files land: pageLoader.source = file
-        pageLoader.sourceComponent = placeholderPage
+        pageLoader.source = file
     }
 
     // Empties the page area first, so the page is created afresh.
@@ -351,21 +350,6 @@ Rectangle {
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }
-            }
-        }
-    }
-
-    Component {
-        id: placeholderPage
-        Rectangle {
-            signal clickLogBtn()
-            color: "#040b1b"
-            Text {
-                anchors.centerIn: parent
-                text: mainUI.currentPage
-                color: "#3b6a98"
-                font.family: "Arial"
-                font.pixelSize: 16
             }
         }
     }

@@ -1,0 +1,148 @@
+// A user's clicks through the real screens, on the real model, controller, device library and
+// update-server client, against a simulated token and the simulated update server.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <memory>
+#include <string>
+
+#include "appletlistmodel.h"
+#include "qmlbrandlinks.h"
+#include "simtoken.h"
+#include "simupdateserver.h"
+#include "windowdriver.h"
+
+namespace {
+
+const std::string kBtc = "f07a35c19e8300534252000042544301";  // held 1.0.21, offered 1.0.22
+const std::string kEth = "f07a35c19e8300534252000045544801";  // offered 1.0.10, not held
+
+vorsim::Bytes bytesOf(const std::string& hex) { return *vorsim::fromHex(hex); }
+
+class PagesRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vorsim::Bus::instance().reset();
+        ASSERT_TRUE(m_dir.isValid());
+        m_previousDir = QDir::currentPath();
+        QDir::setCurrent(m_dir.path());
+        m_server = std::make_unique<vorsim::SimUpdateServer>();
+        ASSERT_TRUE(m_server->start("127.0.0.1", 0));
+        QFile config("ip_config.info");
+        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+        config.write(QByteArray::fromStdString(m_server->target() + "\n"));
+        config.close();
+
+        vorsim::TokenOptions options;
+        options.state.applets = {{bytesOf(kBtc), 0x01000201}};
+        m_token = vorsim::SimToken::plugNew(std::move(options));
+
+        m_model = std::make_unique<AppletListModel>();
+        // The busy state as the screens see it, in the order they receive it.
+        QObject::connect(&m_model->key(), &CVorKey::changeBusy, &m_engine,
+                         [this](bool busy) { m_busy = busy; });
+        m_engine.rootContext()->setContextProperty("myModel", m_model.get());
+        m_engine.rootContext()->setContextProperty("cvorKey", &m_model->key());
+        publishBrandLinks(m_engine.rootContext());
+        m_engine.load(QUrl("qrc:/main.qml"));
+        ASSERT_FALSE(m_engine.rootObjects().isEmpty());
+        m_window = qobject_cast<QQuickWindow*>(m_engine.rootObjects().first());
+        ASSERT_NE(m_window, nullptr);
+        m_driver = std::make_unique<WindowDriver>(m_window);
+    }
+
+    void TearDown() override {
+        EXPECT_TRUE(m_model->waitForWorkers(std::chrono::seconds(30)));
+        m_driver.reset();
+        for (QObject* root : m_engine.rootObjects()) delete root;
+        m_engine.collectGarbage();
+        m_model.reset();
+        m_token.reset();
+        m_server->stop();
+        vorsim::Bus::instance().reset();
+        QDir::setCurrent(m_previousDir);
+    }
+
+    bool tokenHolds(const std::string& aid) const {
+        return m_token->state().applets.count(bytesOf(aid)) > 0;
+    }
+
+    // The applet's row on the page shown, in the installed or in the available tab.
+    QQuickItem* row(const std::string& aid, bool isServer) const {
+        return m_driver->find([&](QQuickItem* item) {
+            return item->property("aid").toString().toStdString() == aid &&
+                   item->property("isServer").isValid() &&
+                   item->property("isServer").toBool() == isServer;
+        });
+    }
+
+    // One step of a user waiting for the screen: answers the update tip that the offered
+    // firmware brings up once nothing runs any more.
+    void answerUpdateTip() {
+        auto* tip = m_window->findChild<QObject*>("updateTip");
+        if (m_busy || !tip || !tip->property("opened").toBool()) return;
+        auto* content = tip->property("contentItem").value<QQuickItem*>();
+        if (QQuickItem* ok = m_driver->findNamedIn(content, "okButton")) m_driver->click(ok);
+    }
+
+    // Waits until the page shown lists the applet in the tab given, choosing that tab whenever
+    // the page (a fresh one after every rebuild) shows the other.
+    bool pageLists(const std::string& aid, bool isServer) {
+        const int tab = isServer ? 1 : 0;
+        return WindowDriver::waitFor([&] {
+            answerUpdateTip();
+            QQuickItem* view = m_driver->findNamed("swipeView");
+            if (!view || m_busy) return false;
+            if (view->property("currentIndex").toInt() != tab) {
+                if (QQuickItem* button = m_driver->findNamed(QString("tab%1").arg(tab)))
+                    m_driver->click(button);
+                return false;
+            }
+            // Slid into place, so what is on screen is the tab's own.
+            auto* content = view->property("contentItem").value<QQuickItem*>();
+            return content &&
+                   qFuzzyCompare(content->property("contentX").toReal() + 1,
+                                 tab * view->width() + 1) &&
+                   row(aid, isServer) != nullptr;
+        });
+    }
+
+    // Presses a row's button, then OK in the confirmation.
+    bool pressAndConfirm(const std::string& aid, bool isServer, const QString& button) {
+        return pageLists(aid, isServer) && m_driver->clickNamed(button, row(aid, isServer)) &&
+               m_driver->clickNamed("confirmOkButton");
+    }
+
+    QTemporaryDir m_dir;
+    QString m_previousDir;
+    std::unique_ptr<vorsim::SimUpdateServer> m_server;
+    std::shared_ptr<vorsim::SimToken> m_token;
+    std::unique_ptr<AppletListModel> m_model;
+    QQmlApplicationEngine m_engine;
+    QQuickWindow* m_window = nullptr;
+    std::unique_ptr<WindowDriver> m_driver;
+    bool m_busy = false;
+};
+
+TEST_F(PagesRoad, InstallThenUninstallAnOfferedApplet) {
+    ASSERT_TRUE(pageLists(kBtc, false)) << "the verified token's applets never showed";
+    ASSERT_TRUE(pageLists(kEth, true));
+    EXPECT_FALSE(tokenHolds(kEth));
+
+    ASSERT_TRUE(pressAndConfirm(kEth, true, "installButton"));
+    ASSERT_TRUE(WindowDriver::waitFor([&] { return tokenHolds(kEth); }));
+    ASSERT_TRUE(pageLists(kEth, false)) << "a fresh page lists the new applet as installed";
+
+    ASSERT_TRUE(pressAndConfirm(kEth, false, "uninstallButton"));
+    ASSERT_TRUE(WindowDriver::waitFor([&] { return !tokenHolds(kEth); }));
+    ASSERT_TRUE(pageLists(kEth, true)) << "a fresh page offers the removed applet again";
+    EXPECT_TRUE(tokenHolds(kBtc));
+}
+
+}  // namespace
