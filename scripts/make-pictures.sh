@@ -21,7 +21,7 @@ draw() {
   shift 4
   convert -size $((w * S))x$((h * S)) "xc:$bg" \
     -draw "affine $S 0 0 $S 0 0 $*" \
-    -filter Lanczos -resize "${w}x${h}!" "PNG32:$out/$name"
+    -filter Lanczos -resize "${w}x${h}!" -define png:exclude-chunk=date,time "PNG32:$out/$name"
 }
 
 # The token as the pictures show it: a rounded body, its screen, two keys and a USB plug on the
