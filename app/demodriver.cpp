@@ -111,6 +111,15 @@ private:
         return true;
     }
 
+    // Four hex digits, as the token reports its versions.
+    static bool readVersion(const QString& text, uint16_t& version) {
+        bool ok = false;
+        const uint value = text.toUInt(&ok, 16);
+        if (!ok || text.size() != 4) return false;
+        version = static_cast<uint16_t>(value);
+        return true;
+    }
+
     bool plug(const QStringList& w) {
         vorsim::TokenOptions options;
         for (const QString& word : w.mid(1)) {
@@ -122,6 +131,14 @@ private:
                 options.state.mode = vorsim::TokenMode::Bootloader;
             else if (word.startsWith("applet=") && addApplet(options.state, word.mid(7)))
                 continue;
+            else if (word.startsWith("firmware=") &&
+                     readVersion(word.mid(9), options.state.firmwareVersion))
+                continue;
+            else if (word.startsWith("bluetooth=") &&
+                     readVersion(word.mid(10), options.state.bluetoothVersion))
+                continue;
+            else if (word == "corrupted")
+                options.state.firmwareIntact = false;
             else if (word != "genuine") {
                 fail("unknown token kind " + word);
                 return false;

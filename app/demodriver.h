@@ -4,9 +4,10 @@
 // runs its own simulated update server and plugs tokens only when a step says so.
 //
 // One step a line; blank lines and lines starting with '#' are skipped:
-//   plug [genuine|cloned|selfsigned] [bootloader] [applet=AID:VERSION ...]
-//                                                   a new simulated token arrives (VERSION: 8 hex
-//                                                   digits)
+//   plug [genuine|cloned|selfsigned] [bootloader] [corrupted] [applet=AID:VERSION ...]
+//        [firmware=VERSION] [bluetooth=VERSION]     a new simulated token arrives (applet VERSION:
+//                                                   8 hex digits, the others 4; corrupted: its
+//                                                   firmware update was left unfinished)
 //   unplug                                          every token the steps plugged leaves
 //   server METHOD delay MS | server METHOD code CODE | server reset
 //                                                   controls of the simulated server

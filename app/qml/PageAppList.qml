@@ -42,6 +42,8 @@ Rectangle {
             objectName: tab.isServer ? "availableList" : "installedList"
             anchors.fill: parent
             boundsBehavior: Flickable.StopAtBounds
+            // Each row's separator lies just below it.
+            spacing: 1
             ScrollBar.vertical: ScrollBar {}
             model: tab.rows
             delegate: OneListComp {
@@ -109,6 +111,7 @@ Rectangle {
             anchors.left: parent.left
             anchors.leftMargin: 30
             anchors.bottom: parent.bottom
+            height: 40
             spacing: 24
             background: Item {}
             Repeater {
@@ -119,6 +122,8 @@ Rectangle {
                     text: modelData
                     width: tabText.implicitWidth + 8
                     height: 40
+                    // The underline lies under the background, inside the tab.
+                    bottomInset: 1
                     contentItem: Text {
                         id: tabText
                         text: tab.text
@@ -136,7 +141,7 @@ Rectangle {
                             lBorderwidth: 0
                             rBorderwidth: 0
                             tBorderwidth: 0
-                            bBorderwidth: 2
+                            bBorderwidth: 1
                             borderColor: "#0281fe"
                         }
                     }
