@@ -117,6 +117,8 @@ Rectangle {
         anchors.topMargin: 18
         anchors.left: parent.left
         anchors.right: parent.right
+        // Room for the separator under the first row.
+        spacing: 1
 
         Rectangle {
             width: parent.width
