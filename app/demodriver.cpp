@@ -85,6 +85,7 @@ private:
         if (op == "server") return server(w);
         if (op == "wait" && w.size() >= 3) return waitSignal(w);
         if (op == "until" && w.size() >= 3) return waitProperty(w);
+        if (op == "set" && w.size() == 3) return setProperty(w.at(1), w.at(2));
         if (op == "invoke" && w.size() >= 3) return invoke(w);
         if (op == "click" && w.size() == 3) return click(w.at(1).toInt(), w.at(2).toInt());
         if (op == "pause" && w.size() == 2) {
@@ -233,6 +234,16 @@ private:
         const int seconds = w.size() > 3 ? w.at(3).toInt() : kDefaultWaitSeconds;
         pollUntil([catcher] { return catcher->seen; }, seconds, w.at(1) + "." + w.at(2));
         return false;
+    }
+
+    bool setProperty(const QString& path, const QString& value) {
+        const int dot = path.lastIndexOf('.');
+        QObject* o = object(path.left(dot));
+        if (!o || !o->setProperty(qPrintable(path.mid(dot + 1)), value)) {
+            fail("cannot set " + path);
+            return false;
+        }
+        return true;
     }
 
     bool waitProperty(const QStringList& w) {

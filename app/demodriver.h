@@ -13,6 +13,7 @@
 //                                                   controls of the simulated server
 //   wait OBJECT SIGNAL [SECONDS]                    until the signal (default bound 30 s)
 //   until OBJECT.PROPERTY VALUE [SECONDS]           until the property reads VALUE
+//   set OBJECT.PROPERTY VALUE                       write a property
 //   invoke OBJECT METHOD [ARG...]                   call an invokable (or emit a signal) with
 //                                                   text arguments ("true"/"false" for bools)
 //   click X Y                                       a left click at window coordinates

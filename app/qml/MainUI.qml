@@ -8,6 +8,7 @@ import QtQuick.Window 2.15
 // so only the visible main screen drives pages.
 Rectangle {
     id: mainUI
+    objectName: "mainUI"
     width: 980
     height: 600
     color: "#091528"
