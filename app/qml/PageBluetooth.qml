@@ -22,11 +22,10 @@ Rectangle {
         function onChangeBlueToothUpdateProgress(fPorgress) { progressArea.value = fPorgress }
         function onBlueToothUpdateFailedSignal() { myModel.showBitMapUpdateFailedThread() }
         function onIsOperatorSuccess(isSuccess) {
-            // checkBluetooth may replace this page; the tip is taken before it does.
-            var tip = page.repairTip
+            // checkBluetooth may replace this page; the tip belongs to the manager and stays.
             myModel.checkBluetooth()
-            if (isSuccess && tip)
-                tip.open()
+            if (isSuccess && page.repairTip)
+                page.repairTip.open()
             else
                 myModel.blueToothFinishThread()
         }
