@@ -44,9 +44,6 @@ protected:
         m_token = vorsim::SimToken::plugNew(std::move(options));
 
         m_model = std::make_unique<AppletListModel>();
-        // The busy state as the screens see it, in the order they receive it.
-        QObject::connect(&m_model->key(), &CVorKey::changeBusy, &m_engine,
-                         [this](bool busy) { m_busy = busy; });
         m_engine.rootContext()->setContextProperty("myModel", m_model.get());
         m_engine.rootContext()->setContextProperty("cvorKey", &m_model->key());
         publishBrandLinks(m_engine.rootContext());
@@ -82,41 +79,58 @@ protected:
         });
     }
 
-    // One step of a user waiting for the screen: answers the update tip that the offered
-    // firmware brings up once nothing runs any more.
+    // Something runs: the busy overlay takes every click.
+    bool busy() const { return m_driver->findNamed("busyOverlay") != nullptr; }
+
+    // A modal tip is open: it takes every click but its own.
+    bool tipOpen(const char* name) const {
+        auto* tip = m_window->findChild<QObject*>(name);
+        return tip && tip->property("visible").toBool();
+    }
+
+    // The steps below run once per poll of a bounded wait, each doing what a user looking at
+    // the screen would do next. Answers the update tip that the offered firmware brings up.
     void answerUpdateTip() {
+        if (busy() || !tipOpen("updateTip")) return;
         auto* tip = m_window->findChild<QObject*>("updateTip");
-        if (m_busy || !tip || !tip->property("opened").toBool()) return;
         auto* content = tip->property("contentItem").value<QQuickItem*>();
         if (QQuickItem* ok = m_driver->findNamedIn(content, "okButton")) m_driver->click(ok);
     }
 
-    // Waits until the page shown lists the applet in the tab given, choosing that tab whenever
-    // the page (a fresh one after every rebuild) shows the other.
-    bool pageLists(const std::string& aid, bool isServer) {
-        const int tab = isServer ? 1 : 0;
-        return WindowDriver::waitFor([&] {
-            answerUpdateTip();
-            QQuickItem* view = m_driver->findNamed("swipeView");
-            if (!view || m_busy) return false;
-            if (view->property("currentIndex").toInt() != tab) {
-                if (QQuickItem* button = m_driver->findNamed(QString("tab%1").arg(tab)))
-                    m_driver->click(button);
-                return false;
-            }
-            // Slid into place, so what is on screen is the tab's own.
-            auto* content = view->property("contentItem").value<QQuickItem*>();
-            return content &&
-                   qFuzzyCompare(content->property("contentX").toReal() + 1,
-                                 tab * view->width() + 1) &&
-                   row(aid, isServer) != nullptr;
-        });
+    // True once the applet page shows the tab, slid into place; else chooses the tab.
+    bool onTab(int tab) {
+        answerUpdateTip();
+        QQuickItem* view = m_driver->findNamed("swipeView");
+        if (!view || busy() || tipOpen("updateTip")) return false;
+        if (view->property("currentIndex").toInt() != tab) {
+            if (QQuickItem* button = m_driver->findNamed(QString("tab%1").arg(tab)))
+                m_driver->click(button);
+            return false;
+        }
+        auto* content = view->property("contentItem").value<QQuickItem*>();
+        return content &&
+               qFuzzyCompare(content->property("contentX").toReal() + 1, tab * view->width() + 1);
     }
 
-    // Presses a row's button, then OK in the confirmation.
+    // Waits until the page shown (a fresh one after every rebuild) lists the applet in the tab.
+    bool pageLists(const std::string& aid, bool isServer) {
+        return WindowDriver::waitFor(
+            [&] { return onTab(isServer ? 1 : 0) && row(aid, isServer) != nullptr; });
+    }
+
+    // Presses a row's button, then OK in its confirmation.
     bool pressAndConfirm(const std::string& aid, bool isServer, const QString& button) {
-        return pageLists(aid, isServer) && m_driver->clickNamed(button, row(aid, isServer)) &&
-               m_driver->clickNamed("confirmOkButton");
+        return WindowDriver::waitFor([&] {
+            if (QQuickItem* ok = m_driver->findNamed("confirmOkButton")) {
+                m_driver->click(ok);
+                return true;
+            }
+            if (!onTab(isServer ? 1 : 0)) return false;
+            QQuickItem* target = row(aid, isServer);
+            if (QQuickItem* pressed = target ? m_driver->findNamedIn(target, button) : nullptr)
+                m_driver->click(pressed);
+            return false;
+        });
     }
 
     QTemporaryDir m_dir;
@@ -127,7 +141,6 @@ protected:
     QQmlApplicationEngine m_engine;
     QQuickWindow* m_window = nullptr;
     std::unique_ptr<WindowDriver> m_driver;
-    bool m_busy = false;
 };
 
 TEST_F(PagesRoad, InstallThenUninstallAnOfferedApplet) {
