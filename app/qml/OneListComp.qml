@@ -43,6 +43,7 @@ Rectangle {
 
     Image {
         id: icon
+        objectName: "appletIcon"
         anchors.left: parent.left
         anchors.leftMargin: 30
         anchors.verticalCenter: parent.verticalCenter

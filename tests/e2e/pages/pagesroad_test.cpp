@@ -145,6 +145,12 @@ protected:
 
 TEST_F(PagesRoad, InstallThenUninstallAnOfferedApplet) {
     ASSERT_TRUE(pageLists(kBtc, false)) << "the verified token's applets never showed";
+    // The icon address of the server's catalogue is a picture on this machine.
+    EXPECT_TRUE(WindowDriver::waitFor([&] {
+        QQuickItem* btc = row(kBtc, false);
+        QQuickItem* icon = btc ? m_driver->findNamedIn(btc, "appletIcon") : nullptr;
+        return icon && icon->property("status").toInt() == 1;  // Image.Ready
+    }));
     ASSERT_TRUE(pageLists(kEth, true));
     EXPECT_FALSE(tokenHolds(kEth));
 
