@@ -7,8 +7,8 @@ Popup {
 
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: 420
-    height: 250
+    width: 470
+    height: 230
     modal: true
     Overlay.modal: Rectangle { color: "#99040b1b" }
     closePolicy: Popup.NoAutoClose
