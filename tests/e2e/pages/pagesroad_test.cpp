@@ -164,4 +164,41 @@ TEST_F(PagesRoad, InstallThenUninstallAnOfferedApplet) {
     EXPECT_TRUE(tokenHolds(kBtc));
 }
 
+TEST_F(PagesRoad, FirmwareUpdateThroughBootloaderModeAndBack) {
+    if (m_model->metaObject()->indexOfMethod("convertScriptThread(bool)") < 0)
+        GTEST_SKIP() << "this model has no firmware workflows";
+    ASSERT_TRUE(pageLists(kBtc, false)) << "the verified token's applets never showed";
+    const uint16_t firmwareBefore = m_token->state().firmwareVersion;
+
+    // The firmware page in normal mode: the box ticked, then OK; the token confirms.
+    QQuickItem* updateView = nullptr;
+    ASSERT_TRUE(WindowDriver::waitFor([&] {
+        answerUpdateTip();
+        if ((updateView = m_driver->findNamed("updateView")) != nullptr) return true;
+        if (QQuickItem* entry = m_driver->findNamed("navEntry1"); entry && !busy())
+            m_driver->click(entry);
+        return false;
+    }));
+    ASSERT_TRUE(m_driver->clickNamed("confirmBox", updateView));
+    ASSERT_TRUE(m_driver->clickNamed("okButton", updateView));
+
+    // Re-enumerated in bootloader mode: the bootloader page, then start.
+    ASSERT_TRUE(WindowDriver::waitFor([&] {
+        return m_token->state().mode == vorsim::TokenMode::Bootloader && !busy() &&
+               m_driver->findNamed("switchBackButton") != nullptr;
+    })) << "the bootloader page never showed";
+    ASSERT_TRUE(m_driver->clickNamed("startUpdateButton"));
+
+    // The result popup recovers the applets, then the applet page returns in normal mode.
+    EXPECT_TRUE(WindowDriver::waitFor([&] { return m_driver->findNamed("successView"); }))
+        << "the result popup never showed its success view";
+    ASSERT_TRUE(WindowDriver::waitFor([&] {
+        return m_token->state().mode == vorsim::TokenMode::Normal && !busy() &&
+               m_driver->findNamed("swipeView") != nullptr;
+    })) << "the applet page never came back";
+    EXPECT_NE(m_token->state().firmwareVersion, firmwareBefore);
+    EXPECT_TRUE(tokenHolds(kBtc)) << "the applet held before the update was not recovered";
+    EXPECT_TRUE(pageLists(kBtc, false));
+}
+
 }  // namespace
