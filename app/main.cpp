@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "appletlistmodel.h"
+#include "qmlbrandlinks.h"
 
 int main(int argc, char* argv[]) {
     QLockFile lock(
@@ -28,6 +29,7 @@ int main(int argc, char* argv[]) {
     AppletListModel model(nullptr);
     context->setContextProperty("myModel", &model);
     context->setContextProperty("cvorKey", &model.key());
+    publishBrandLinks(context);
     engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
     // Without a window nobody could quit this instance, and it would hold the lock for good.
     if (engine.rootObjects().isEmpty()) {

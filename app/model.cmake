@@ -6,6 +6,10 @@ set(VOR_SUPPORT_EMAIL "support@example.com" CACHE STRING
 set(VOR_WEB_PAGE "https://www.example.com" CACHE STRING "The maker's web page")
 set(VOR_WEB_PAGE_ZH "https://www.example.com/zh" CACHE STRING
   "The maker's Chinese-language web page")
+set(VOR_HELP_HOST "https://help.example.com" CACHE STRING
+  "Host of the maker's hardware help pages, opened by the main screen's Help button")
+set(VOR_RELEASE_NOTES_HOST "https://www.example.com" CACHE STRING
+  "Host of the maker's release-notes pages of applets, firmware and Bluetooth firmware")
 
 add_library(app_model STATIC
   ${CMAKE_CURRENT_LIST_DIR}/appletlistitem.h

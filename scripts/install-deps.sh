@@ -12,7 +12,7 @@ packages=(
   libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
   libhidapi-dev libusb-1.0-0-dev libmbedtls-dev libsecp256k1-dev libcrypto++-dev
   libgtest-dev libgmock-dev libbenchmark-dev libgmp-dev
-  xvfb xauth x11-apps imagemagick
+  xvfb xauth x11-apps x11-utils imagemagick
 )
 
 missing=()

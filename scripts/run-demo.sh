@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Runs the demo: the simulated update server on loopback, "ip_config.info" beside the demo
-# program, then the demo program, whose simulated token arrives shortly after start.
-# With a display it runs until the window is closed. Without one it runs under Xvfb, waits for
-# the token's applets to be listed, saves <build-dir>/demo-screenshot.png and stops.
+# Runs the demo.
+# With a display: the simulated update server on loopback, "ip_config.info" beside the demo
+# program, then the demo program, whose simulated token arrives shortly after start; it runs
+# until the window is closed.
+# Without one: under Xvfb, the demo runs each list of steps in scripts/demo-states/*.steps (one
+# demo process a list, with its own simulated server and tokens, see app/demodriver.h) and saves
+# the screenshots they take under <build-dir>/screenshots/.
 #
 # usage: scripts/run-demo.sh <build-dir>
 set -euo pipefail
@@ -38,18 +41,17 @@ wait_for_line() {
   return 1
 }
 
-"$server_bin" --address 127.0.0.1 --port 0 >"$work/server.out" 2>"$work/server.err" &
-server_pid=$!
-wait_for_line "$work/server.out" '^[0-9][0-9]*$' 10 || {
-  echo "the simulated update server did not start:" >&2
-  cat "$work/server.err" >&2
-  exit 1
-}
-port=$(head -n 1 "$work/server.out")
-echo "simulated update server on 127.0.0.1:$port"
-echo "127.0.0.1:$port" >"$(dirname "$demo_bin")/ip_config.info"
-
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+  "$server_bin" --address 127.0.0.1 --port 0 >"$work/server.out" 2>"$work/server.err" &
+  server_pid=$!
+  wait_for_line "$work/server.out" '^[0-9][0-9]*$' 10 || {
+    echo "the simulated update server did not start:" >&2
+    cat "$work/server.err" >&2
+    exit 1
+  }
+  port=$(head -n 1 "$work/server.out")
+  echo "simulated update server on 127.0.0.1:$port"
+  echo "127.0.0.1:$port" >"$(dirname "$demo_bin")/ip_config.info"
   "$demo_bin" &
   demo_pid=$!
   wait "$demo_pid" || true
@@ -71,19 +73,20 @@ done
 [ -e "/tmp/.X11-unix/X$display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$display"
 
-QT_QPA_PLATFORM=xcb "$demo_bin" >"$work/demo.log" 2>&1 &
-demo_pid=$!
-if wait_for_line "$work/demo.log" 'Data collection completed.' 60; then
-  echo "token verified and its applets listed:"
-  grep -E 'verify res:|Data collection completed.' "$work/demo.log" | sed 's/^/  /'
-  status=0
-else
-  echo "the demo did not list the token's applets within 60 s; its log:" >&2
-  tail -n 40 "$work/demo.log" >&2
-  status=1
-fi
-# The rows reach the window on the next frames.
-sleep 1
-import -window root "$build/demo-screenshot.png"
-echo "screenshot: $build/demo-screenshot.png"
+shots="$build/screenshots"
+rm -rf "$shots"
+mkdir -p "$shots"
+status=0
+for steps in "$(dirname "$0")"/demo-states/*.steps; do
+  name=$(basename "$steps" .steps)
+  echo "demo steps: $name"
+  # A temporary directory of its own, so the single-instance lock is this run's.
+  if ! TMPDIR="$work" QT_QPA_PLATFORM=xcb timeout 300 "$demo_bin" --states "$steps" --shots "$shots" \
+      >"$work/demo-$name.log" 2>&1; then
+    echo "the demo steps $name failed; the end of its log:" >&2
+    grep -v 'get role' "$work/demo-$name.log" | tail -n 30 >&2
+    status=1
+  fi
+  grep '^screenshot:' "$work/demo-$name.log" | sed 's/^/  /' || true
+done
 exit "$status"

@@ -15,6 +15,20 @@ ApplicationWindow {
     property bool isBootLoaderState: false
     property bool isDeviceSwitching: false
 
+    // The main screen while one verified device is present, and throughout a mode switch.
+    readonly property bool showsMainScreen: isDeviceSwitching
+                                            || (isVerifySuccessNow && isInsert && !isMoreKeyNow)
+
+    Loader {
+        id: mainLoader
+        objectName: "mainLoader"
+        anchors.fill: parent
+        property bool isBootLoader: mainWindow.isBootLoaderState
+        property bool isCosNeedUpdate: false
+        property bool isBlueTootNeedUpdate: false
+        source: mainWindow.showsMainScreen ? "MainUI.qml" : "NoneKey.qml"
+    }
+
     Component.onCompleted: {
         x = (Screen.width - width) / 2
         y = (Screen.height - height) / 2
@@ -65,6 +79,12 @@ ApplicationWindow {
             if (mainWindow.isInsert && !mainWindow.isMoreKeyNow && isVerifySuccess
                     && !mainWindow.isBootLoaderState)
                 myModel.processDataThread()
+        }
+        function onIsCosNeedUpdateSignal(isCosNeedUpdate) {
+            mainLoader.isCosNeedUpdate = isCosNeedUpdate
+        }
+        function onIsBlueToothNeedUpdateSignal(isBlueToothNeedUpdate) {
+            mainLoader.isBlueTootNeedUpdate = isBlueToothNeedUpdate
         }
     }
 }

@@ -54,17 +54,18 @@ const SimApplet* SimCatalogue::findApplet(const std::string& aid) const {
 SimCatalogue SimCatalogue::demo() {
     SimCatalogue c;
     const std::string model = "VorlaneSBR";
+    const std::string icons = "file://" VOR_SIM_ICON_DIR "/";
     c.applets.push_back({"f07a35c19e8300534252000042544301",
                          "BTC",
                          model,
-                         "qrc:/img/bg_left_logo.png",
+                         icons + "btc.png",
                          "Bitcoin, Bitcoin Cash, Litecoin and USDT",
                          {{"1.0.21", "1536", "First release", "First release"},
                           {"1.0.22", "1600", "Faster signing", "Faster signing"}}});
     c.applets.push_back({"f07a35c19e8300534252000045544801",
                          "ETH",
                          model,
-                         "qrc:/img/bg_left_logo.png",
+                         icons + "eth.png",
                          "Ethereum, Ethereum Classic and ERC-20 tokens",
                          {{"1.0.10", "1400", "First release", "First release"}}});
     c.firmware = {"1.0.22", "Firmware with faster start-up", 2400};

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <stdexcept>
+#include <string>
 
 #include "simcatalogue.h"
 
@@ -53,6 +55,19 @@ TEST(SimCatalogue, DemoOffersTheImagesTheProgramAsksFor) {
     }
     EXPECT_FALSE(c.applets.empty());
     EXPECT_FALSE(c.firmware.versionNo.empty());
+}
+
+// The program shows applet icons from these addresses; the demo has no network.
+TEST(SimCatalogue, DemoIconsArePicturesOnThisMachine) {
+    const std::string scheme = "file://";
+    for (const auto& applet : vorsim::SimCatalogue::demo().applets) {
+        ASSERT_EQ(applet.iconUrl.rfind(scheme, 0), 0u) << applet.iconUrl;
+        std::ifstream picture(applet.iconUrl.substr(scheme.size()), std::ios::binary);
+        char magic[8] = {};
+        picture.read(magic, sizeof magic);
+        EXPECT_EQ(std::string(magic, sizeof magic), std::string("\x89PNG\r\n\x1a\n", 8))
+            << applet.iconUrl;
+    }
 }
 
 }  // namespace

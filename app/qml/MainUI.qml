@@ -1,0 +1,444 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Window 2.15
+
+// Main screen: navigation, the page of the chosen entry, busy overlay, log view, update tip,
+// and the popups that the firmware and Bluetooth pages open. Those pages hold an invisible
+// instance as their popup host with isPopupHostOnly set: it loads no page and follows no signal,
+// so only the visible main screen drives pages.
+Rectangle {
+    id: mainUI
+    objectName: "mainUI"
+    width: 980
+    height: 600
+    color: "#091528"
+
+    property bool isPopupHostOnly: false
+
+    property bool isBootLoaderState: parent ? !!parent.isBootLoader : false
+    property bool isCosNeedUpdateState: parent ? !!parent.isCosNeedUpdate : false
+    property bool isBlueToothNeedUpdateState: parent ? !!parent.isBlueTootNeedUpdate : false
+
+    property int myCurrentValue: 0
+    property bool isBusy: false
+    property string logText: ""
+    // The file of the page in the page area, empty while none is loaded.
+    property string currentPage: ""
+    readonly property bool cosVersionUsable: myModel.getCosVersionForInt()
+
+    readonly property var pageFiles: ["PageAppList.qml", "PageCosManager.qml", "BlueToothManager.qml"]
+
+    signal openGlobalMessageBox(bool isFlag)
+    signal openBlueToothMessageBox(bool isFlag)
+    signal openGlobalTips()
+    signal closeGlobalTips()
+    signal openBluetoothFirst()
+    signal closeBluetoothFirst()
+
+    onOpenGlobalMessageBox: {
+        globalMessageBox.isSuccess = isFlag
+        globalMessageBox.open()
+        messageBoxCover.visible = true
+        if (isFlag)
+            myModel.switchingEnumThread()
+    }
+    onOpenBlueToothMessageBox: {
+        globalMessageBox.isSuccess = isFlag
+        globalMessageBox.open()
+        messageBoxCover.visible = true
+        myModel.blueToothFinishThread()
+    }
+    onOpenGlobalTips: {
+        globalTips.open()
+        globalTipsCover.visible = true
+    }
+    onCloseGlobalTips: {
+        globalTips.close()
+        globalTipsCover.visible = false
+    }
+    onOpenBluetoothFirst: {
+        startUpdateTip.open()
+        startUpdateTipCover.visible = true
+    }
+    onCloseBluetoothFirst: {
+        startUpdateTip.close()
+        startUpdateTipCover.visible = false
+    }
+
+    function showPage(file) {
+        currentPage = file
+        pageLoader.source = file
+    }
+
+    // Empties the page area first, so the page is created afresh.
+    function reloadPage(file) {
+        pageLoader.sourceComponent = undefined
+        pageLoader.source = ""
+        currentPage = ""
+        showPage(file)
+    }
+
+    function selectEntry(i) {
+        if (!cosVersionUsable && (i === 1 || i === 2))
+            return
+        if (isBootLoaderState)
+            return
+        myCurrentValue = i
+        if (currentPage !== pageFiles[i])
+            showPage(pageFiles[i])
+    }
+
+    function isHighlighted(i) {
+        if (i === 0)
+            return !isBootLoaderState && myCurrentValue === 0
+        if (i === 1)
+            return cosVersionUsable && (isBootLoaderState || myCurrentValue === 1)
+        return cosVersionUsable && !isBootLoaderState && myCurrentValue === 2
+    }
+
+    function hasWarning(i) {
+        if (i === 1)
+            return isBootLoaderState || isCosNeedUpdateState
+        if (i === 2)
+            return isBlueToothNeedUpdateState
+        return false
+    }
+
+    function isActive(i) {
+        return i === 0 ? isHighlighted(0) : cosVersionUsable
+    }
+
+    function isTitleBright(i) {
+        if (i === 0)
+            return true
+        if (i === 2 && isBootLoaderState)
+            return false
+        return cosVersionUsable
+    }
+
+    Component.onCompleted: {
+        if (!isPopupHostOnly)
+            showPage(isBootLoaderState ? pageFiles[1] : pageFiles[0])
+    }
+
+    component DragArea: MouseArea {
+        property point pressPos
+        onPressed: pressPos = Qt.point(mouse.x, mouse.y)
+        onPositionChanged: {
+            mainUI.Window.window.x += mouse.x - pressPos.x
+            mainUI.Window.window.y += mouse.y - pressPos.y
+        }
+    }
+
+    DragArea {
+        anchors.fill: parent
+    }
+
+    Rectangle {
+        id: navigation
+        objectName: "navigation"
+        width: 200
+        height: parent.height
+        color: "#040b1b"
+
+        Item {
+            id: titleBlock
+            width: parent.width
+            height: 120
+
+            DragArea {
+                anchors.fill: parent
+            }
+            Image {
+                id: logo
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 28
+                source: "img/bg_left_logo.png"
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.top: logo.bottom
+                anchors.topMargin: 8
+                text: "Quorvix"
+                color: "#ececea"
+                font.family: "Arial"
+                font.pixelSize: 18
+                font.bold: true
+            }
+        }
+
+        ListView {
+            id: myLeftList
+            objectName: "myLeftList"
+            anchors.top: titleBlock.bottom
+            anchors.topMargin: 10
+            width: parent.width
+            height: count * 56
+            interactive: false
+            model: [
+                { title: "Application", icon: "img/icon_left0.png", iconFalse: "img/icon_left0_false.png" },
+                { title: "Firmware", icon: "img/icon_left1.png", iconFalse: "img/icon_left1_false.png" },
+                { title: "Bluetooth", icon: "img/icon_left2.png", iconFalse: "img/icon_left2_false.png" }
+            ]
+            delegate: Rectangle {
+                id: entry
+                objectName: "navEntry" + index
+                readonly property bool highlighted: mainUI.isHighlighted(index)
+                readonly property bool warning: mainUI.hasWarning(index)
+                width: myLeftList.width
+                height: 56
+                color: highlighted ? "#193251" : "transparent"
+
+                Rectangle {
+                    width: 3
+                    height: parent.height
+                    color: "#0281fe"
+                    visible: entry.highlighted
+                }
+                Image {
+                    id: icon
+                    x: 40
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 23
+                    height: 23
+                    fillMode: Image.PreserveAspectFit
+                    source: mainUI.isActive(index) ? modelData.icon : modelData.iconFalse
+                }
+                Image {
+                    objectName: "warningMark"
+                    anchors.left: icon.right
+                    anchors.leftMargin: -3
+                    anchors.top: icon.top
+                    anchors.topMargin: -3
+                    source: "img/icon_left1_warning.png"
+                    visible: entry.warning
+                }
+                Text {
+                    anchors.left: icon.right
+                    anchors.leftMargin: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: modelData.title
+                    color: mainUI.isTitleBright(index) ? "#ececea" : "#6b6f79"
+                    font.family: "Arial"
+                    font.pixelSize: 15
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: mainUI.selectEntry(index)
+                }
+            }
+        }
+
+        Item {
+            objectName: "helpButton"
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 24
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: helpRow.width
+            height: 24
+
+            Row {
+                id: helpRow
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+                Image {
+                    anchors.verticalCenter: parent.verticalCenter
+                    source: "img/btn_help.png"
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Help"
+                    color: helpArea.containsMouse ? "#0281fe" : "#ececea"
+                    font.family: "Arial"
+                    font.pixelSize: 14
+                }
+            }
+            MouseArea {
+                id: helpArea
+                anchors.fill: parent
+                hoverEnabled: true
+                onClicked: Qt.openUrlExternally(helpHost + "/hardware?lang=zh-cn")
+            }
+        }
+    }
+
+    Item {
+        id: rightArea
+        objectName: "rightArea"
+        x: navigation.width
+        width: parent.width - navigation.width
+        height: parent.height
+
+        Row {
+            id: toolRow
+            anchors.top: parent.top
+            anchors.right: parent.right
+            anchors.topMargin: 12
+            anchors.rightMargin: 12
+            spacing: 14
+            z: 1
+
+            Image {
+                objectName: "minButton"
+                width: 16
+                height: 16
+                source: minArea.pressed || minArea.containsMouse ? "img/btn_min_down.png" : "img/btn_min.png"
+                MouseArea {
+                    id: minArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    onClicked: mainUI.Window.window.showMinimized()
+                }
+            }
+            Image {
+                objectName: "quitButton"
+                width: 16
+                height: 16
+                source: quitArea.pressed || quitArea.containsMouse ? "img/btn_quit_down.png" : "img/btn_quit.png"
+                MouseArea {
+                    id: quitArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    onClicked: Qt.quit()
+                }
+            }
+        }
+
+        Loader {
+            id: pageLoader
+            objectName: "pageLoader"
+            anchors.fill: parent
+            active: !mainUI.isPopupHostOnly
+            property bool isBootLoader: mainUI.isBootLoaderState
+            property bool isCosNeedUpdate: mainUI.isCosNeedUpdateState
+            property bool isBlueToothNeedUpdate: mainUI.isBlueToothNeedUpdateState
+        }
+
+        Popup {
+            id: logView
+            objectName: "logView"
+            anchors.centerIn: parent
+            width: 620
+            height: 460
+            modal: true
+            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+            Overlay.modal: Rectangle { color: "#99040b1b" }
+            padding: 10
+            background: Rectangle { radius: 8; color: "white" }
+
+            Item {
+                width: parent.width
+                height: parent.height - 50
+                RichText {
+                    objectName: "logTextArea"
+                    text: mainUI.logText
+                }
+            }
+            Button {
+                objectName: "logOkButton"
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                width: 96
+                height: 36
+                text: myModel.getText("OK")
+                onClicked: logView.close()
+                background: Rectangle { radius: 4; color: parent.down ? "#0066ff" : "#0281fe" }
+                contentItem: Text {
+                    text: parent.text
+                    color: "white"
+                    font.family: "Arial"
+                    font.pixelSize: 14
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        id: busyOverlay
+        objectName: "busyOverlay"
+        anchors.fill: parent
+        z: 10
+        visible: mainUI.isBusy
+        color: Qt.rgba(0x09 / 255, 0x15 / 255, 0x28 / 255, 0.5)
+
+        DragArea {
+            anchors.fill: parent
+            hoverEnabled: true
+        }
+        BusyIndicator {
+            anchors.centerIn: parent
+            running: busyOverlay.visible
+        }
+    }
+
+    UpdateTipDialog {
+        id: updateTip
+        objectName: "updateTip"
+        onClosed: updateTipCover.visible = false
+    }
+    GlobalMessageBox {
+        id: globalMessageBox
+        objectName: "globalMessageBox"
+    }
+    StartUpdateTip {
+        id: startUpdateTip
+        objectName: "startUpdateTip"
+    }
+    GlobalTips {
+        id: globalTips
+        objectName: "globalTips"
+    }
+
+    // Transparent covers that take the clicks on the screen while their popup is open.
+    MouseArea { id: updateTipCover; anchors.fill: parent; z: 20; visible: false }
+    MouseArea { id: messageBoxCover; anchors.fill: parent; z: 20; visible: false }
+    MouseArea { id: startUpdateTipCover; anchors.fill: parent; z: 20; visible: false }
+    MouseArea { id: globalTipsCover; anchors.fill: parent; z: 20; visible: false }
+
+    Connections {
+        target: myModel
+        enabled: !mainUI.isPopupHostOnly
+        function onJumpToApplicationPage() {
+            if (mainUI.isBootLoaderState)
+                return
+            mainUI.reloadPage(mainUI.pageFiles[0])
+            mainUI.myCurrentValue = 0
+        }
+        function onDataChanged() {
+            mainUI.reloadPage(mainUI.pageFiles[0])
+            mainUI.myCurrentValue = 0
+        }
+    }
+
+    Connections {
+        target: cvorKey
+        enabled: !mainUI.isPopupHostOnly
+        function onChangedIsBootLoaderState(isBootLoader) {
+            mainUI.isBootLoaderState = isBootLoader
+        }
+        function onShowTipUpdate() {
+            updateTip.open()
+            updateTipCover.visible = true
+        }
+        function onCloseTipUpdate() {
+            updateTip.close()
+            updateTipCover.visible = false
+        }
+        function onChangeBusy(isRunning) {
+            mainUI.isBusy = isRunning
+        }
+        function onChangeLogText(msg) {
+            mainUI.logText = msg + "\n\n" + mainUI.logText
+        }
+    }
+
+    Connections {
+        target: pageLoader.item
+        ignoreUnknownSignals: true
+        function onClickLogBtn() {
+            logView.open()
+        }
+    }
+}

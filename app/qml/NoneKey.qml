@@ -1,0 +1,182 @@
+import QtQuick 2.15
+import QtQuick.Window 2.15
+
+// Start screen: asks for the device, tells that it is being verified, and shows a failed
+// verification with its code.
+Item {
+    id: noneKey
+    width: 980
+    height: 600
+
+    property bool isInsertNow: true
+    property bool isMoreKeyNow: false
+    property bool isVerifyingNow: false
+    property bool isVerifySuccessNow: false
+
+    readonly property string red: "#e42424"
+    // Fixed in the screen: the catalogue's copy of it is not used here.
+    readonly property string authenticationFailureText:
+        "<font color=\"" + red + "\">Authentication failed!</font>"
+        + " Attention please, your device may be produced <br>"
+        + "by an\n<font color=\"" + red + "\">illegal</font>"
+        + " manufacturer. <br>"
+        + "For the safety of your assets,please DO NOT use this \ndevice and <br>"
+        + "report it to " + supportEmail + "."
+
+    function failureText(errcode) {
+        switch (errcode) {
+        case "000001":
+            return myModel.getText("ConnectionFailed")
+        case "000203":
+        case "000204":
+        case "000299":
+        case "000801":
+        case "000802":
+        case "000803":
+            return authenticationFailureText
+        default:
+            return myModel.getText("OtherError")
+        }
+    }
+
+    function showTip(text) {
+        errorRow.visible = false
+        tipText.text = text
+    }
+
+    Image {
+        anchors.fill: parent
+        source: "img/bg_start.png"
+    }
+
+    MouseArea {
+        property point pressPos
+        anchors.fill: parent
+        onPressed: pressPos = Qt.point(mouse.x, mouse.y)
+        onPositionChanged: {
+            noneKey.Window.window.x += mouse.x - pressPos.x
+            noneKey.Window.window.y += mouse.y - pressPos.y
+        }
+    }
+
+    Row {
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 12
+        spacing: 14
+
+        Image {
+            objectName: "minButton"
+            width: 15
+            height: 15
+            source: minArea.pressed || minArea.containsMouse ? "img/btn_min_down.png" : "img/btn_min_white.png"
+            MouseArea {
+                id: minArea
+                anchors.fill: parent
+                hoverEnabled: true
+                onClicked: noneKey.Window.window.showMinimized()
+            }
+        }
+        Image {
+            objectName: "quitButton"
+            width: 15
+            height: 15
+            source: quitArea.pressed || quitArea.containsMouse ? "img/btn_quit_down.png" : "img/btn_quit_white.png"
+            MouseArea {
+                id: quitArea
+                anchors.fill: parent
+                hoverEnabled: true
+                onClicked: Qt.quit()
+            }
+        }
+    }
+
+    Column {
+        id: centreColumn
+        anchors.centerIn: parent
+        anchors.verticalCenterOffset: -40
+        spacing: 18
+
+        Image {
+            id: startPicture
+            anchors.horizontalCenter: parent.horizontalCenter
+            source: "img/start_normal.png"
+        }
+
+        Row {
+            id: errorRow
+            objectName: "errorRow"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: false
+            spacing: 8
+
+            Text {
+                text: myModel.getText("ErrorCode")
+                color: "#ececea"
+                font.family: "Arial"
+                font.pixelSize: 16
+            }
+            Text {
+                id: errorCode
+                objectName: "errorCode"
+                color: noneKey.red
+                font.family: "Arial"
+                font.pixelSize: 16
+                font.bold: true
+            }
+        }
+    }
+
+    Text {
+        id: tipText
+        objectName: "tipText"
+        anchors.top: centreColumn.bottom
+        anchors.topMargin: 26
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: 640
+        horizontalAlignment: Text.AlignHCenter
+        wrapMode: Text.Wrap
+        textFormat: Text.StyledText
+        text: myModel.getText("BeforInsertTip")
+        color: "white"
+        font.family: "Arial"
+        font.pixelSize: 16
+        lineHeight: 1.3
+    }
+
+    Connections {
+        target: myModel
+        function onChangedIsverifying(isVerifying) {
+            noneKey.isVerifyingNow = isVerifying
+            if (isVerifying && !noneKey.isMoreKeyNow) {
+                startPicture.source = "img/start_normal.png"
+                noneKey.showTip(myModel.getText("VerifyDevic"))
+            }
+        }
+        function onChangedIsVerifySuccess(isVerifySuccess, errcode) {
+            noneKey.isVerifySuccessNow = isVerifySuccess
+            if (noneKey.isMoreKeyNow || !noneKey.isInsertNow)
+                return
+            if (!isVerifySuccess) {
+                errorCode.text = errcode
+                errorRow.visible = true
+                tipText.text = noneKey.failureText(errcode)
+            } else {
+                startPicture.source = "img/start_normal.png"
+                noneKey.showTip(myModel.getText("AuthenticationSuccess"))
+            }
+        }
+    }
+
+    Connections {
+        target: cvorKey
+        function onChangeIsInsert(isInsertKey, isMoreKey) {
+            noneKey.isInsertNow = isInsertKey
+            noneKey.isMoreKeyNow = isMoreKey
+            if (isMoreKey)
+                noneKey.showTip(myModel.getText("MoreOne"))
+            else if (!isInsertKey)
+                noneKey.showTip(myModel.getText("BeforInsertTip"))
+        }
+    }
+}

@@ -1,0 +1,35 @@
+# The QML test framework: fakes of the two context objects, the brand links, and
+#   vor_add_qml_test(NAME)
+# which runs the tst_*.qml files of the calling folder against the program's resources
+# ("qrc:/"), offscreen in software.
+include_guard(GLOBAL)
+
+# Cached: the guard skips this file for every folder but the first that includes it.
+set(qml_framework ${CMAKE_CURRENT_LIST_DIR} CACHE INTERNAL "The QML test framework folder")
+add_library(qml_fakes STATIC
+  ${qml_framework}/fakecalls.h ${qml_framework}/fakecalls.cpp
+  ${qml_framework}/fakecvorkey.h ${qml_framework}/fakecvorkey.cpp
+  ${qml_framework}/fakemodel.h ${qml_framework}/fakemodel.cpp
+  ${qml_framework}/qmltestsetup.h ${qml_framework}/qmltestsetup.cpp
+  ${PROJECT_SOURCE_DIR}/app/textcatalogue.cpp
+  ${PROJECT_SOURCE_DIR}/app/qmlbrandlinks.cpp)
+set_target_properties(qml_fakes PROPERTIES AUTOMOC ON)
+target_include_directories(qml_fakes PUBLIC ${qml_framework} ${PROJECT_SOURCE_DIR}/app)
+target_compile_definitions(qml_fakes PRIVATE
+  VOR_DEFAULT_SERVER_HOST="${VOR_DEFAULT_SERVER_HOST}"
+  VOR_SUPPORT_EMAIL="${VOR_SUPPORT_EMAIL}"
+  VOR_WEB_PAGE="${VOR_WEB_PAGE}"
+  VOR_WEB_PAGE_ZH="${VOR_WEB_PAGE_ZH}"
+  VOR_HELP_HOST="${VOR_HELP_HOST}"
+  VOR_RELEASE_NOTES_HOST="${VOR_RELEASE_NOTES_HOST}")
+target_link_libraries(qml_fakes PUBLIC Qt5::Core Qt5::Qml)
+
+function(vor_add_qml_test name)
+  add_executable(${name} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/qmltestmain.cpp ${VOR_QML_RESOURCES})
+  set_target_properties(${name} PROPERTIES AUTORCC ON)
+  target_compile_definitions(${name} PRIVATE QUICK_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  target_link_libraries(${name} PRIVATE qml_fakes Qt5::QuickTest Qt5::Quick Qt5::QuickControls2)
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software")
+endfunction()

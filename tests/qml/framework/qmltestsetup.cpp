@@ -1,0 +1,24 @@
+#include "qmltestsetup.h"
+
+#include <QQmlContext>
+#include <QQmlEngine>
+
+#include "fakecvorkey.h"
+#include "fakemodel.h"
+#include "qmlbrandlinks.h"
+
+QmlTestSetup::QmlTestSetup() {
+    // Runs before the application object exists, so the platform is still to be chosen.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QUICK_BACKEND", "software");
+}
+
+void QmlTestSetup::qmlEngineAvailable(QQmlEngine* engine) {
+    auto* key = new FakeCVorKey(engine);
+    auto* model = new FakeModel(engine);
+    engine->rootContext()->setContextProperty(QStringLiteral("cvorKey"), key);
+    engine->rootContext()->setContextProperty(QStringLiteral("myModel"), model);
+    publishBrandLinks(engine->rootContext());
+    QObject::connect(engine, &QQmlEngine::quit, key,
+                     [key] { key->calls()->record(QStringLiteral("Qt.quit")); });
+}

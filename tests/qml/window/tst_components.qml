@@ -1,0 +1,201 @@
+import QtQuick 2.15
+import QtTest 1.2
+import "qrc:/"
+
+// The shared components and the result popup, drawn offscreen.
+Item {
+    id: root
+    width: 980
+    height: 600
+
+    function findChild(item, name) {
+        if (!item)
+            return null
+        if (item.objectName === name)
+            return item
+        var children = item.children !== undefined ? item.children : []
+        for (var i = 0; i < children.length; ++i) {
+            var found = findChild(children[i], name)
+            if (found)
+                return found
+        }
+        if (item.contentItem && item.contentItem !== item) {
+            var inContent = findChild(item.contentItem, name)
+            if (inContent)
+                return inContent
+        }
+        return null
+    }
+
+    Component { id: progressBarComponent; CProgressBar { width: 300 } }
+    Component { id: circleComponent; CircleProgressBar { size: 80 } }
+    Component {
+        id: richTextComponent
+        Item {
+            width: 200
+            height: 120
+            property alias area: text
+            RichText { id: text }
+        }
+    }
+    Component { id: messageBoxComponent; GlobalMessageBox {} }
+
+    TestCase {
+        name: "CProgressBar"
+        when: windowShown
+
+        function test_text_data() {
+            return [
+                { tag: "0.01 has no text", value: 0.01, barShown: true, textShown: false, text: "" },
+                { tag: "0.02 shows 2", value: 0.02, barShown: true, textShown: true, text: "2%" },
+                { tag: "0.29 shows 29", value: 0.29, barShown: true, textShown: true, text: "29%" },
+                { tag: "0.5 shows 50", value: 0.5, barShown: true, textShown: true, text: "50%" },
+                { tag: "1.0 hides the bar", value: 1.0, barShown: false, textShown: false, text: "" },
+            ]
+        }
+
+        function test_text(data) {
+            var bar = createTemporaryObject(progressBarComponent, root, { value: data.value })
+            verify(bar)
+            compare(bar.height, 12)
+            compare(bar.visible, data.barShown)
+            var label = findChild(bar, "percentText")
+            verify(label, "percentage text")
+            compare(label.visible && bar.visible, data.textShown)
+            if (data.textShown)
+                compare(label.text, data.text)
+        }
+
+        function test_starts_at_073() {
+            var bar = createTemporaryObject(progressBarComponent, root)
+            compare(bar.value, 0.73)
+        }
+    }
+
+    TestCase {
+        name: "CircleProgressBar"
+        when: windowShown
+
+        // The canvas's own pixel under a point of the bar, through the canvas's turn.
+        function pixelAt(circle, x, y) {
+            var canvas = findChild(circle, "canvas")
+            var p = canvas.mapFromItem(circle, x, y)
+            var d = canvas.getContext("2d").getImageData(Math.round(p.x), Math.round(p.y), 1, 1).data
+            return { r: d[0], g: d[1], b: d[2], a: d[3] }
+        }
+
+        function isRingColour(pixel) {
+            // #19BE6B
+            return pixel.a > 200 && Math.abs(pixel.r - 0x19) < 40 && Math.abs(pixel.g - 0xbe) < 40
+                    && Math.abs(pixel.b - 0x6b) < 40
+        }
+
+        function test_half_ring_is_right_half() {
+            var circle = createTemporaryObject(circleComponent, root, { arcEnd: 180 })
+            verify(circle)
+            var canvas = findChild(circle, "canvas")
+            tryVerify(function() { return canvas.available }, 5000)
+            tryVerify(function() { return isRingColour(pixelAt(circle, 77, 40)) }, 5000,
+                      "three o'clock coloured")
+            verify(!isRingColour(pixelAt(circle, 2, 40)), "nine o'clock not coloured")
+            verify(isRingColour(pixelAt(circle, 66, 66)), "lower right coloured")
+            verify(isRingColour(pixelAt(circle, 66, 14)), "upper right coloured")
+            verify(!isRingColour(pixelAt(circle, 14, 14)), "upper left not coloured")
+            verify(!isRingColour(pixelAt(circle, 14, 66)), "lower left not coloured")
+            var background = pixelAt(circle, 2, 40)
+            verify(background.a > 200 && background.r > 0xe0, "the left half is the background ring")
+            verify(pixelAt(circle, 40, 40).a < 10, "the centre is empty")
+        }
+    }
+
+    TestCase {
+        name: "RichText"
+        when: windowShown
+
+        function longText() {
+            var lines = []
+            for (var i = 0; i < 80; ++i)
+                lines.push("line " + i)
+            return lines.join("\n")
+        }
+
+        function test_frame_and_text() {
+            var holder = createTemporaryObject(richTextComponent, root)
+            compare(holder.area.width, 190)
+            compare(holder.area.height, 110)
+            compare(holder.area.color, "#ffffff")
+            holder.area.text = "first"
+            holder.area.text = "second"
+            compare(findChild(holder.area, "textArea").text, "second")
+        }
+
+        function test_scrolls_but_does_not_edit() {
+            var holder = createTemporaryObject(richTextComponent, root)
+            holder.area.text = longText()
+            var bar = findChild(holder.area, "scrollBar")
+            var area = findChild(holder.area, "textArea")
+            verify(bar && area)
+            waitForRendering(holder)
+            compare(bar.position, 0)
+            mouseWheel(holder.area, 50, 50, 0, -120)
+            verify(bar.position > 0, "the wheel scrolls down")
+            var afterWheel = bar.position
+            mouseWheel(holder.area, 50, 50, 0, 120)
+            verify(bar.position < afterWheel, "and up")
+
+            mouseClick(area, 20, 10)
+            verify(!area.activeFocus, "a press gives no focus")
+            area.forceActiveFocus()
+            var before = bar.position
+            keyClick(Qt.Key_Down)
+            verify(bar.position > before, "Down scrolls")
+            keyClick(Qt.Key_Up)
+            compare(bar.position, before)
+            keyClick(Qt.Key_A)
+            keyClick(Qt.Key_Backspace)
+            compare(area.text, longText())
+            verify(area.readOnly)
+        }
+    }
+
+    TestCase {
+        name: "GlobalMessageBox"
+        when: windowShown
+
+        function test_views() {
+            var box = createTemporaryObject(messageBoxComponent, root, { isSuccess: false })
+            box.open()
+            verify(findChild(box, "failureView").visible)
+            verify(!findChild(box, "successView").visible)
+            box.isSuccess = true
+            verify(findChild(box, "successView").visible)
+            compare(findChild(box, "nameLine").text, "Waiting...")
+        }
+
+        function test_progress() {
+            var box = createTemporaryObject(messageBoxComponent, root, { isSuccess: true })
+            box.open()
+            var arc = findChild(box, "progressArc")
+            var percent = findChild(box, "percentText")
+            cvorKey.changeProgress(0.456)
+            compare(percent.text, "45%")
+            compare(arc.arcEnd, 360 * 0.456)
+            cvorKey.changeProgress(1.0)
+            compare(percent.text, "45%", "1.0 is ignored")
+            compare(arc.arcEnd, 360 * 0.456)
+            cvorKey.changeProgress(-1.0)
+            compare(percent.text, "45%", "a failure keeps the last arc")
+            myModel.recoveringAppName("BTC")
+            compare(findChild(box, "nameLine").text, "BTC")
+        }
+
+        function test_ignores_escape() {
+            var box = createTemporaryObject(messageBoxComponent, root)
+            box.open()
+            tryCompare(box, "opened", true)
+            keyClick(Qt.Key_Escape)
+            mouseClick(root, 5, 5)
+            verify(box.visible)
+        }
+    }
+}

@@ -1,0 +1,111 @@
+import QtQuick 2.15
+import QtTest 1.2
+import "../framework/find.js" as Find
+
+// Which screen the window shows for the device and verification signals, and what it asks.
+TestCase {
+    id: test
+    name: "MainWindow"
+
+    property var window: null
+
+    function screen() {
+        var source = Find.child(window.contentItem, "mainLoader").source.toString()
+        return source.substring(source.lastIndexOf("/") + 1)
+    }
+
+    function send(steps) {
+        for (var i = 0; i < steps.length; ++i) {
+            var s = steps[i]
+            var target = s[0] === "cvorKey" ? cvorKey : myModel
+            target[s[1]].apply(target, s.slice(2))
+        }
+    }
+
+    function init() {
+        myModel.calls.clear()
+        cvorKey.calls.clear()
+        var component = Qt.createComponent("qrc:/main.qml")
+        compare(component.status, Component.Ready, component.errorString())
+        window = component.createObject(null)
+        verify(window)
+    }
+
+    function cleanup() {
+        window.destroy()
+        window = null
+    }
+
+    function test_window() {
+        compare(window.width, 980)
+        compare(window.height, 600)
+        verify(window.flags & Qt.FramelessWindowHint)
+        compare(screen(), "NoneKey.qml")
+    }
+
+    function test_watching_starts_after_a_second() {
+        compare(cvorKey.calls.count("monitorThread"), 0)
+        tryVerify(function() { return cvorKey.calls.count("monitorThread") === 1 }, 5000)
+        compare(cvorKey.calls.names(), ["monitorThread"])
+    }
+
+    function test_screen_data() {
+        return [
+            { tag: "one device verifies", steps: [["cvorKey", "changeIsInsert", true, false]],
+              screen: "NoneKey.qml", verify: 1, rows: 0 },
+            { tag: "a repeated pair verifies once",
+              steps: [["cvorKey", "changeIsInsert", true, false], ["cvorKey", "changeIsInsert", true, false]],
+              screen: "NoneKey.qml", verify: 1, rows: 0 },
+            { tag: "two devices verify nothing", steps: [["cvorKey", "changeIsInsert", true, true]],
+              screen: "NoneKey.qml", verify: 0, rows: 0 },
+            { tag: "success shows the main screen and builds rows",
+              steps: [["cvorKey", "changeIsInsert", true, false], ["myModel", "changedIsVerifySuccess", true, "000000"]],
+              screen: "MainUI.qml", verify: 1, rows: 1 },
+            { tag: "failure stays on the start screen",
+              steps: [["cvorKey", "changeIsInsert", true, false], ["myModel", "changedIsVerifySuccess", false, "000803"]],
+              screen: "NoneKey.qml", verify: 1, rows: 0 },
+            { tag: "success in bootloader mode builds no rows",
+              steps: [["cvorKey", "changedIsBootLoaderState", true], ["cvorKey", "changeIsInsert", true, false],
+                      ["myModel", "changedIsVerifySuccess", true, "000000"]],
+              screen: "MainUI.qml", verify: 1, rows: 0 },
+            { tag: "removal brings back the start screen",
+              steps: [["cvorKey", "changeIsInsert", true, false], ["myModel", "changedIsVerifySuccess", true, "000000"],
+                      ["cvorKey", "changeIsInsert", false, false]],
+              screen: "NoneKey.qml", verify: 1, rows: 1 },
+            { tag: "a second device brings back the start screen",
+              steps: [["cvorKey", "changeIsInsert", true, false], ["myModel", "changedIsVerifySuccess", true, "000000"],
+                      ["cvorKey", "changeIsInsert", true, true]],
+              screen: "NoneKey.qml", verify: 1, rows: 1 },
+            { tag: "the main screen stays while switching",
+              steps: [["cvorKey", "changeIsInsert", true, false], ["myModel", "changedIsVerifySuccess", true, "000000"],
+                      ["cvorKey", "changeIsSwitching", true], ["cvorKey", "changeIsInsert", false, false]],
+              screen: "MainUI.qml", verify: 1, rows: 1 },
+            { tag: "switching shows the main screen without a device",
+              steps: [["cvorKey", "changeIsSwitching", true]], screen: "MainUI.qml", verify: 0, rows: 0 },
+            { tag: "the switch ends without a device",
+              steps: [["cvorKey", "changeIsSwitching", true], ["cvorKey", "changeIsSwitching", false]],
+              screen: "NoneKey.qml", verify: 0, rows: 0 },
+            { tag: "one left of two verifies",
+              steps: [["cvorKey", "changeIsInsert", true, true], ["cvorKey", "changeIsInsert", true, false]],
+              screen: "NoneKey.qml", verify: 1, rows: 0 },
+        ]
+    }
+
+    function test_screen(data) {
+        send(data.steps)
+        compare(screen(), data.screen)
+        compare(myModel.calls.count("verifyDeviceThread"), data.verify)
+        compare(myModel.calls.count("processDataThread"), data.rows)
+    }
+
+    function test_update_offers_reach_the_screen() {
+        var loader = Find.child(window.contentItem, "mainLoader")
+        send([["cvorKey", "changedIsBootLoaderState", true], ["myModel", "isCosNeedUpdateSignal", true],
+              ["myModel", "isBlueToothNeedUpdateSignal", true]])
+        verify(loader.isBootLoader)
+        verify(loader.isCosNeedUpdate)
+        verify(loader.isBlueTootNeedUpdate)
+        myModel.isBlueToothNeedUpdateSignal(false)
+        verify(!loader.isBlueTootNeedUpdate)
+    }
+}
