@@ -165,8 +165,6 @@ TEST_F(PagesRoad, InstallThenUninstallAnOfferedApplet) {
 }
 
 TEST_F(PagesRoad, FirmwareUpdateThroughBootloaderModeAndBack) {
-    if (m_model->metaObject()->indexOfMethod("convertScriptThread(bool)") < 0)
-        GTEST_SKIP() << "this model has no firmware workflows";
     ASSERT_TRUE(pageLists(kBtc, false)) << "the verified token's applets never showed";
     const uint16_t firmwareBefore = m_token->state().firmwareVersion;
 
