@@ -7,12 +7,10 @@
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <algorithm>
 #include <functional>
 #include <memory>
@@ -21,6 +19,7 @@
 #include <vector>
 
 #include "appletlistmodel.h"
+#include "eventwait.h"
 #include "simtoken.h"
 #include "simupdateserver.h"
 
@@ -205,14 +204,7 @@ protected:
 
     // Waits for a condition on the timeline, serving the GUI thread's events meanwhile.
     bool waitFor(const std::function<bool()>& done, int ms = 30000) {
-        QTimer tick;
-        tick.start(10);
-        QDeadlineTimer deadline(ms);
-        while (!done()) {
-            if (deadline.hasExpired()) return false;
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        }
-        return true;
+        return vortest::waitServingEvents(done, ms);
     }
     bool waitForEvent(const std::string& e, size_t times = 1) {
         return waitFor([&] { return m_timeline.count(e) >= times; });

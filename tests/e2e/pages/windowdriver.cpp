@@ -1,9 +1,8 @@
 #include "windowdriver.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QTest>
-#include <QTimer>
+
+#include "eventwait.h"
 
 bool WindowDriver::onScreen(QQuickItem* item) const {
     if (!item->isVisible() || item->opacity() <= 0 || item->width() <= 0 || item->height() <= 0)
@@ -35,14 +34,7 @@ QQuickItem* WindowDriver::findNamedIn(QQuickItem* scope, const QString& objectNa
 }
 
 bool WindowDriver::waitFor(const std::function<bool()>& done, int ms) {
-    QTimer tick;
-    tick.start(10);
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return true;
+    return vortest::waitServingEvents(done, ms);
 }
 
 bool WindowDriver::clickNamed(const QString& objectName, QQuickItem* scope) {
