@@ -44,5 +44,8 @@ int main(int argc, char* argv[]) {
         qCritical() << "workflows still running at exit";
         std::_Exit(result);
     }
+    // The window goes before the model it binds to, so no binding is evaluated against a
+    // model that is being destroyed.
+    qDeleteAll(engine.rootObjects());
     return result;
 }
