@@ -13,7 +13,7 @@ icon() {
   shift 2
   convert -size 384x384 xc:none \
     -draw "affine 4 0 0 4 0 0 fill $disc stroke none circle 48,48 48,3 $*" \
-    -filter Lanczos -resize 96x96! "PNG32:$out/$name"
+    -filter Lanczos -resize 96x96! -define png:exclude-chunk=date,time "PNG32:$out/$name"
 }
 
 # A ring and the applet's short name: our own marks, not the coins' logos.

@@ -174,7 +174,6 @@ TestCase {
         verify(Qt.colorEqual(findChild(rowOf(page, "c3"), "updateButton").color, "#01bf91"))
         mouseClick(button)
         var popup = findChild(page, "confirmPopup")
-        wait(50)
         compare(popup.visible, false)
         compare(row.progressSlot.item, null)
         mouseMove(button, button.width / 2, button.height / 2)

@@ -10,12 +10,12 @@
 namespace vortest {
 
 inline bool waitServingEvents(const std::function<bool()>& done, int ms) {
-    QTimer tick;  // wakes the loop so a condition set without an event is seen too
+    QTimer tick;  // wakes the blocked loop so a condition set without an event is seen too
     tick.start(10);
     QDeadlineTimer deadline(ms);
     while (!done()) {
         if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
