@@ -38,6 +38,19 @@ VOR_RV textQuery(VOR_UINT16 deviceID, VOR_RV unregistered, char** out, Query que
     });
 }
 
+// textQuery() of a query that may leave no coin applet selected: the mark goes while the device
+// is still held, before another thread can use it.
+template <class Query>
+VOR_RV selectingQuery(VOR_UINT16 deviceID, VOR_RV unregistered, char** out, Query query) {
+    return textQuery(deviceID, unregistered, out,
+                     [&](vor::TokenInterface& token, std::string& text) {
+                         ExclusiveUse exclusive(token);
+                         const VOR_RV rv = query(token, text);
+                         vor::contextRegistry()->clearLast();
+                         return rv;
+                     });
+}
+
 }  // namespace
 
 extern "C" {
@@ -154,46 +167,33 @@ VOR_RV VOR_GetDeviceCert(VOR_UINT16 deviceID, char** cert) {
 }
 
 VOR_RV VOR_SendOneApdu(VOR_UINT16 deviceID, const char* apduHex, char** responseHex) {
-    return textQuery(deviceID, VOR_RV_ARGUMENT_BAD, responseHex,
-                     [&](vor::TokenInterface& token, std::string& text) {
-                         // Whatever the APDU selected, no coin applet is known to be selected;
-                         // the mark goes before another thread can use the device.
-                         ExclusiveUse exclusive(token);
-                         const VOR_RV rv = token.sendOneApdu(apduHex, text);
-                         vor::contextRegistry()->clearLast();
-                         return rv;
-                     });
+    // Whatever the APDU selected, no coin applet is known to be selected.
+    return selectingQuery(deviceID, VOR_RV_ARGUMENT_BAD, responseHex,
+                          [&](vor::TokenInterface& token, std::string& text) {
+                              return token.sendOneApdu(apduHex, text);
+                          });
 }
 
 VOR_RV VOR_EnumApplets(VOR_UINT16 deviceID, char** appletList) {
-    return textQuery(
+    // Its SELECT left no coin applet selected.
+    return selectingQuery(
         deviceID, VOR_RV_ARGUMENT_BAD, appletList,
-        [](vor::TokenInterface& token, std::string& text) {
-            ExclusiveUse exclusive(token);
-            const VOR_RV rv = token.enumApplet(text);
-            vor::contextRegistry()->clearLast();  // its SELECT left no coin applet selected
-            return rv;
-        });
+        [](vor::TokenInterface& token, std::string& text) { return token.enumApplet(text); });
 }
 
 VOR_RV Vor_EnumSupportCoins(VOR_UINT16 deviceID, char** coinList) {
-    return textQuery(deviceID, VOR_RV_ERROR, coinList,
-                     [](vor::TokenInterface& token, std::string& text) {
-                         ExclusiveUse exclusive(token);
-                         const VOR_RV rv = token.enumSupportCoins(text);
-                         vor::contextRegistry()->clearLast();  // it selected each installed applet
-                         return rv;
-                     });
+    // It selected each installed applet.
+    return selectingQuery(
+        deviceID, VOR_RV_ERROR, coinList,
+        [](vor::TokenInterface& token, std::string& text) { return token.enumSupportCoins(text); });
 }
 
 VOR_RV VOR_GetAppletVersion(VOR_UINT16 deviceID, const char* appletIdHex, char** version) {
-    return textQuery(deviceID, VOR_RV_ARGUMENT_BAD, version,
-                     [&](vor::TokenInterface& token, std::string& text) {
-                         ExclusiveUse exclusive(token);
-                         const VOR_RV rv = token.getAppletVersion(appletIdHex, text);
-                         vor::contextRegistry()->clearLast();  // it selected the applet asked for
-                         return rv;
-                     });
+    // It selected the applet asked for.
+    return selectingQuery(deviceID, VOR_RV_ARGUMENT_BAD, version,
+                          [&](vor::TokenInterface& token, std::string& text) {
+                              return token.getAppletVersion(appletIdHex, text);
+                          });
 }
 
 VOR_RV VOR_QueryBattery(VOR_UINT16, VOR_UINT8*) { return VOR_RV_NOT_SUPPORTED; }

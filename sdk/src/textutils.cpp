@@ -83,4 +83,12 @@ std::string dataToString(const DataSlice& bytes) {
     return std::string(bytes.begin(), end);
 }
 
+std::vector<unsigned char> charactersOf(const std::string& text) {
+    return std::vector<unsigned char>(text.begin(), text.end());
+}
+
+std::string textUpToZero(const std::vector<unsigned char>& bytes) {
+    return std::string(bytes.begin(), std::find(bytes.begin(), bytes.end(), 0));
+}
+
 }  // namespace vor

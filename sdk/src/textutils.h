@@ -27,5 +27,9 @@ std::vector<std::string> CharPtrArr2StrVector(const char* const* array);
 
 // The bytes as text, without one final zero byte.
 std::string dataToString(const DataSlice& bytes);
+// The text's characters as bytes, nothing added.
+std::vector<unsigned char> charactersOf(const std::string& text);
+// The bytes up to the first zero byte, or all of them.
+std::string textUpToZero(const std::vector<unsigned char>& bytes);
 
 }  // namespace vor

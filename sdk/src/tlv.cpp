@@ -57,4 +57,14 @@ std::vector<unsigned char> toTlv(unsigned char tag, const DataSlice& value) {
     return out;
 }
 
+void appendTlv(std::vector<unsigned char>& out, unsigned char tag,
+               const std::vector<unsigned char>& value) {
+    const std::vector<unsigned char> element = toTlv(tag, DataSlice(value));
+    out.insert(out.end(), element.begin(), element.end());
+}
+
+std::vector<unsigned char> pathTlv(const std::string& path) {
+    return toTlv(0x08, DataSlice(std::vector<unsigned char>(path.begin(), path.end())));
+}
+
 }  // namespace vor

@@ -47,8 +47,6 @@ std::optional<Bytes> optionalBytes(const char* text, Convert convert) {
     return convert(text);
 }
 
-Bytes charactersOf(const std::string& text) { return Bytes(text.begin(), text.end()); }
-
 // Exactly 40 hex digits after an optional "0x": a shorter text would name another address.
 bool isAddressText(const char* text, const Bytes& bytes) {
     const size_t digits = std::strlen(text) - (std::strncmp(text, "0x", 2) == 0 ? 2 : 0);

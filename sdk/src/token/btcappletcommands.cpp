@@ -4,21 +4,17 @@
 #include <vector>
 
 #include "VOR_Types.h"
+#include "textutils.h"
 #include "tlv.h"
+#include "token/appletids.h"
 #include "token/vorlanesbrimpl.h"
 
 namespace vor {
 
 namespace {
 
-// Provider id F0 7A 35 C1 9E, 83 00, "SBR", 00 00, "BTC", 01.
-const unsigned char kBtcAppletId[] = {0xF0, 0x7A, 0x35, 0xC1, 0x9E, 0x83, 0x00, 0x53,
-                                      0x42, 0x52, 0x00, 0x00, 0x42, 0x54, 0x43, 0x01};
-
-constexpr size_t kAnswerRoom = 2048;
 constexpr size_t kPackageChunk = 230;
 constexpr size_t kPageSize = 256;
-constexpr unsigned short kSwOk = 0x9000;
 constexpr unsigned short kSwSignFailed = 0x6F09;
 // Counts, lengths and indexes travel in one byte each.
 constexpr size_t kMaxByteField = 0xFF;
@@ -35,15 +31,6 @@ bool transactionP2(VOR_BTC_TRANS_TYPE type, unsigned char& p2) {
         return false;
     }
     return true;
-}
-
-void appendTlv(Bytes& out, unsigned char tag, const Bytes& value) {
-    const Bytes element = toTlv(tag, DataSlice(value));
-    out.insert(out.end(), element.begin(), element.end());
-}
-
-Bytes pathData(const std::string& path) {
-    return toTlv(0x08, DataSlice(Bytes(path.begin(), path.end())));
 }
 
 // One byte of length, then the characters.
@@ -68,21 +55,12 @@ bool fitsByteFields(size_t inputCount, const std::vector<std::string>& inputPath
 
 uint64_t VorlaneSBRImpl::btcTextCommand(unsigned char ins, unsigned char p1, unsigned char p2,
                                         const std::string& path, std::string& text) {
-    const Bytes data = pathData(path);
-    const APDU apdu(0x00, ins, p1, p2, data.size(), data.data(), 0);
-    Bytes room(kAnswerRoom, 0);
-    size_t roomLen = room.size();
-    unsigned short sw = 0;
-    const uint64_t rv = _sendApdu(&apdu, sw, room.data(), &roomLen, kTimeoutMs);
+    Bytes answer;
+    const uint64_t rv = appletCommand(ins, p1, p2, pathTlv(path), 0, answer);
     if (rv != VOR_RV_OK) {
         return rv;
     }
-    if (sw != kSwOk) {
-        return VOR_RV_TRANSMIT_ERROR;
-    }
-    // The text ends at the first zero byte of the room, or fills it.
-    const auto end = std::find(room.begin(), room.end(), 0);
-    text.assign(room.begin(), end);
+    text = textUpToZero(answer);
     return VOR_RV_OK;
 }
 

@@ -1,16 +1,16 @@
+#include <iterator>
+
 #include "VOR_Types.h"
 #include "textutils.h"
+#include "token/appletids.h"
 #include "token/vorlanesbrimpl.h"
 
 namespace vor {
 
 namespace {
 
-// Provider id F0 7A 35 C1 9E, 83 00, "SBR", 00 00, the coin's letters, 01.
-const std::vector<unsigned char> kBitcoinApplet = {0xF0, 0x7A, 0x35, 0xC1, 0x9E, 0x83, 0x00, 0x53,
-                                                   0x42, 0x52, 0x00, 0x00, 0x42, 0x54, 0x43, 0x01};
-const std::vector<unsigned char> kEthereumApplet = {0xF0, 0x7A, 0x35, 0xC1, 0x9E, 0x83, 0x00, 0x53,
-                                                    0x42, 0x52, 0x00, 0x00, 0x45, 0x54, 0x48, 0x01};
+const std::vector<unsigned char> kBitcoinApplet(std::begin(kBtcAppletId), std::end(kBtcAppletId));
+const std::vector<unsigned char> kEthereumApplet(std::begin(kEthAppletId), std::end(kEthAppletId));
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "VOR_Types.h"
@@ -16,7 +17,7 @@ namespace vor {
 namespace {
 
 constexpr size_t kExchangeBufferSize = 4102;
-constexpr unsigned short kSwOk = 0x9000;
+constexpr size_t kAnswerRoom = 2048;
 constexpr std::chrono::milliseconds kLockWait(VorlaneSBRImpl::kTimeoutMs);
 
 const unsigned char kU2fAppletId[] = {0xA0, 0x00, 0x00, 0x06, 0x47, 0x2F, 0x00, 0x01};
@@ -117,6 +118,25 @@ uint64_t VorlaneSBRImpl::_sendApdu(const APDU* apdu, unsigned short& sw, unsigne
     *outLen = dataLen;
     std::memcpy(out, answer.data(), dataLen);
     sw = status;
+    return VOR_RV_OK;
+}
+
+uint64_t VorlaneSBRImpl::appletCommand(unsigned char ins, unsigned char p1, unsigned char p2,
+                                       const std::vector<unsigned char>& data, uint64_t le,
+                                       std::vector<unsigned char>& answer) {
+    const APDU apdu(0x00, ins, p1, p2, data.size(), data.data(), le);
+    std::vector<unsigned char> room(kAnswerRoom, 0);
+    size_t roomLen = room.size();
+    unsigned short sw = 0;
+    const uint64_t rv = _sendApdu(&apdu, sw, room.data(), &roomLen, kTimeoutMs);
+    if (rv != VOR_RV_OK) {
+        return rv;
+    }
+    if (sw != kSwOk) {
+        return VOR_RV_TRANSMIT_ERROR;
+    }
+    room.resize(roomLen);
+    answer = std::move(room);
     return VOR_RV_OK;
 }
 

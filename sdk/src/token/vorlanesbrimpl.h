@@ -92,6 +92,7 @@ public:
                        int isOnce);
 
 private:
+    static constexpr unsigned short kSwOk = 0x9000;
     static constexpr size_t kAnswerBufferSize = 1024;
     using Answer = std::array<unsigned char, kAnswerBufferSize>;
 
@@ -110,6 +111,11 @@ private:
     uint64_t getDataByte(const char* itemHex, unsigned char& value);
     uint64_t getDataField(const char* itemHex, unsigned char* field, size_t fieldSize);
     uint64_t getVersionField(const char* itemHex, unsigned char* version);
+    // One applet command answered into a zeroed 2,048-byte room; a status other than 9000 is a
+    // transmit error. The answer is written only on success.
+    uint64_t appletCommand(unsigned char ins, unsigned char p1, unsigned char p2,
+                           const std::vector<unsigned char>& data, uint64_t le,
+                           std::vector<unsigned char>& answer);
     // A BTC applet command with TLV(08, path) whose answer is text up to its first zero byte.
     uint64_t btcTextCommand(unsigned char ins, unsigned char p1, unsigned char p2,
                             const std::string& path, std::string& text);

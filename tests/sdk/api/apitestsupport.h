@@ -20,6 +20,9 @@ using Handles = std::vector<VOR_UINT16>;
 
 inline Bytes hex(const std::string& text) { return bitcoin::util::uchar_vector(text); }
 inline std::string hexOf(const Bytes& b) { return bitcoin::util::uchar_vector(b).getHex(); }
+inline std::string hexText(const std::string& text) {
+    return hexOf(Bytes(text.begin(), text.end()));
+}
 inline Bytes cat(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;

@@ -18,8 +18,6 @@ const std::string kRecipient = "3535353535353535353535353535353535353535";
 const char* const kMainPath = "m/44'/60'/0'";
 const BIP32_Path kFirst = {VOR_BOOL_FALSE, 0};
 
-std::string hexText(const std::string& text) { return hexOf(Bytes(text.begin(), text.end())); }
-
 // Signing TLVs of nonce 0, gas price 1000 and gas limit 21000 to kRecipient at m/44'/60'/0'/0/0.
 std::string signingTlvs(const std::string& valueTlv, const std::string& dataTlv,
                         const std::string& chainByte = "01") {

@@ -14,8 +14,6 @@ namespace {
 const std::string kRecipient = "3535353535353535353535353535353535353535";
 const std::string kKeyPath = "m/44'/60'/0'/0/0";
 
-std::string hexText(const std::string& text) { return hexOf(Bytes(text.begin(), text.end())); }
-
 // The elements of a signing command, as the signing flow hands them over.
 struct Elements {
     Bytes nonce = {0x00};

@@ -20,6 +20,9 @@ using Bytes = std::vector<unsigned char>;
 inline Bytes hex(const std::string& text) { return bitcoin::util::uchar_vector(text); }
 
 inline std::string hexOf(const Bytes& bytes) { return bitcoin::util::uchar_vector(bytes).getHex(); }
+inline std::string hexText(const std::string& text) {
+    return hexOf(Bytes(text.begin(), text.end()));
+}
 
 inline Bytes cat(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
