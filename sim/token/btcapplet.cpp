@@ -22,12 +22,6 @@ constexpr uint8_t kCoinTypeBch = 1;
 constexpr uint8_t kCoinTypeLtc = 2;
 constexpr size_t kPageSize = 256;
 
-Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-std::optional<HdNode> keyOf(const TokenState& state, const std::string& path) {
-    return HdKeys(state.coinSeed).derive(path);
-}
-
 std::optional<std::string> pathOf(const CommandApdu& a) {
     const auto value = applettlv::single(a.data, 0x08);
     if (!value) return std::nullopt;
@@ -212,38 +206,24 @@ std::optional<Bytes> BtcApplet::sign(const Signing& s, const TokenState& state) 
         if (tx->outputs[c.outputIndex].script != expected) return std::nullopt;
     }
 
-    std::vector<Bytes> scriptSigs;
-    std::vector<std::vector<Bytes>> witnesses;
+    // Neither digest reads the inputs' scriptSigs or witnesses, so each input is signed in place.
+    const uint32_t hashType =
+        bch ? bitcoin::kSighashAll | bitcoin::kSighashForkId : bitcoin::kSighashAll;
     for (size_t i = 0; i < tx->inputs.size(); ++i) {
         if (!tx->inputs[i].scriptSig.empty()) return std::nullopt;
         const auto key = keyOf(state, s.inputPaths[i]);
         if (!key) return std::nullopt;
         const Bytes scriptCode = bitcoin::payToPubKeyHash(hashes::hash160(key->publicKey));
-        if (bch) {
-            const uint32_t type = bitcoin::kSighashAll | bitcoin::kSighashForkId;
-            const Bytes digest = tx->bip143Sighash(i, scriptCode, s.amounts[i], type);
-            Bytes scriptSig;
-            bitcoin::appendPush(scriptSig, signDigest(*key, digest, type));
-            bitcoin::appendPush(scriptSig, key->publicKey);
-            scriptSigs.push_back(std::move(scriptSig));
-            witnesses.emplace_back();
-        } else if (segwit) {
-            const Bytes digest =
-                tx->bip143Sighash(i, scriptCode, s.amounts[i], bitcoin::kSighashAll);
-            scriptSigs.emplace_back();
-            witnesses.push_back({signDigest(*key, digest, bitcoin::kSighashAll), key->publicKey});
+        const Bytes digest = bch || segwit
+                                 ? tx->bip143Sighash(i, scriptCode, s.amounts[i], hashType)
+                                 : tx->legacySighash(i, scriptCode, hashType);
+        const Bytes signature = signDigest(*key, digest, hashType);
+        if (segwit) {
+            tx->inputs[i].witness = {signature, key->publicKey};
         } else {
-            const Bytes digest = tx->legacySighash(i, scriptCode, bitcoin::kSighashAll);
-            Bytes scriptSig;
-            bitcoin::appendPush(scriptSig, signDigest(*key, digest, bitcoin::kSighashAll));
-            bitcoin::appendPush(scriptSig, key->publicKey);
-            scriptSigs.push_back(std::move(scriptSig));
-            witnesses.emplace_back();
+            bitcoin::appendPush(tx->inputs[i].scriptSig, signature);
+            bitcoin::appendPush(tx->inputs[i].scriptSig, key->publicKey);
         }
-    }
-    for (size_t i = 0; i < tx->inputs.size(); ++i) {
-        tx->inputs[i].scriptSig = std::move(scriptSigs[i]);
-        tx->inputs[i].witness = std::move(witnesses[i]);
     }
     return tx->serialize();
 }

@@ -26,17 +26,6 @@ constexpr uint8_t kTagChainId = 0x48;
 
 const Bytes kTransferSelector = {0xA9, 0x05, 0x9C, 0xBB};
 
-std::optional<HdNode> keyOf(const TokenState& state, const Bytes& path) {
-    return HdKeys(state.coinSeed).derive(std::string(path.begin(), path.end()));
-}
-
-Bytes uncompressed(const HdNode& node) {
-    Bytes key = {0x04};
-    const Bytes xy = node.publicKeyUncompressed();
-    key.insert(key.end(), xy.begin(), xy.end());
-    return key;
-}
-
 // A number of at most 256 bits.
 bool fitsWord(const Bytes& number) {
     size_t first = 0;
@@ -74,7 +63,9 @@ Bytes EthApplet::address(const CommandApdu& a, const TokenState& state) const {
     if (a.p1 != 0x00) return sw(kWrongP1P2);
     const auto node = keyOf(state, a.data);
     if (!node) return sw(kWrongData);
-    return ok(eth::addressOf(uncompressed(*node)));
+    const auto publicKey = eth::publicKeyOf(node->privateKey);
+    if (!publicKey) return sw(kWrongData);
+    return ok(eth::addressOf(*publicKey));
 }
 
 // Format 0: the uncompressed public key; format 1: the extended public key's text.
@@ -84,9 +75,10 @@ Bytes EthApplet::key(const CommandApdu& a, const TokenState& state) const {
     if (!path) return sw(kWrongData);
     const auto node = keyOf(state, *path);
     if (!node) return sw(kWrongData);
-    if (a.p2 == 0) return ok(uncompressed(*node));
-    const std::string xpub = node->xpub();
-    return ok(Bytes(xpub.begin(), xpub.end()));
+    if (a.p2 == 1) return ok(text(node->xpub()));
+    const auto publicKey = eth::publicKeyOf(node->privateKey);
+    if (!publicKey) return sw(kWrongData);
+    return ok(*publicKey);
 }
 
 Bytes EthApplet::sign(const CommandApdu& a, const TokenState& state) const {

@@ -1,9 +1,8 @@
 #include "tokencard.h"
 
-#include <mbedtls/sha256.h>
-
 #include "btcapplet.h"
 #include "ethapplet.h"
+#include "hashes.h"
 #include "receipt.h"
 #include "statuswords.h"
 #include "tlv.h"
@@ -33,12 +32,6 @@ std::optional<uint16_t> deviceDataSelector(const Bytes& data) {
 
 const Bytes kCertificateKeyReference = {0xA6, 0x04, 0x83, 0x02, 0x15, 0x18};
 const Bytes kBootloaderMarker = {0xD0, 'B', 'o', 'o', 't', 'l', 'o', 'a', 'd', 'e', 'r'};
-
-Bytes sha256(const Bytes& bytes) {
-    Bytes digest(32);
-    mbedtls_sha256_ret(bytes.data(), bytes.size(), digest.data(), 0);
-    return digest;
-}
 
 }  // namespace
 
@@ -372,7 +365,7 @@ TokenCard::Answer TokenCard::updateCommit(const script::UpdateCommit& command) {
     }
     const Update update = std::move(*update_);
     update_.reset();
-    if (sha256(update.image) != command.digest) return {sw(kWrongData), std::nullopt};
+    if (hashes::sha256(update.image) != command.digest) return {sw(kWrongData), std::nullopt};
     switch (update.target) {
         case script::UpdateTarget::Firmware:
             state_.firmwareVersion = update.version;

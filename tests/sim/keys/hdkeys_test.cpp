@@ -3,11 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../../sdk/formats/vectorfile.h"
 #include "addresstext.h"
 #include "base58check.h"
 #include "hashes.h"
@@ -24,26 +23,20 @@ struct VectorFile {
     std::vector<Vector> keys;
 };
 
-VectorFile readVectors() {
+VectorFile bip32Vectors() {
     VectorFile file;
-    std::ifstream in(VOR_TEST_DATA_DIR "/bip32_vectors.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream fields(line);
-        std::string first, second;
-        fields >> first >> second;
-        if (first == "seed") {
-            file.seed = *vorsim::fromHex(second);
+    for (const auto& row : readVectors("bip32_vectors.txt")) {
+        if (row.at(0) == "seed") {
+            file.seed = *vorsim::fromHex(row.at(1));
         } else {
-            file.keys.push_back({first, second});
+            file.keys.push_back({row.at(0), row.at(1)});
         }
     }
     return file;
 }
 
 TEST(HdKeys, PublishedVectors) {
-    const VectorFile file = readVectors();
+    const VectorFile file = bip32Vectors();
     ASSERT_EQ(file.keys.size(), 6u);
     const vorsim::HdKeys keys(file.seed);
     for (const Vector& v : file.keys) {
@@ -54,7 +47,7 @@ TEST(HdKeys, PublishedVectors) {
 }
 
 TEST(HdKeys, DefaultSeedIsTheVectorSeed) {
-    const VectorFile file = readVectors();
+    const VectorFile file = bip32Vectors();
     EXPECT_EQ(vorsim::HdKeys().master().xpub(), vorsim::HdKeys(file.seed).master().xpub());
 }
 

@@ -2,12 +2,13 @@
 // settings, keys and addresses, and the signature digests it signs.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <string>
 
+#include "../../sdk/formats/vectorfile.h"
 #include "bitcointx.h"
 #include "cardfixture.h"
+#include "tlv.h"
 
 namespace vorsim {
 namespace {
@@ -20,10 +21,9 @@ TokenState withBtcApplet() {
 
 const std::string kSelectBtc = "00a4040010" + toHex(kBtcAid);
 
-// TLV(08, text) of a key path shorter than 128 characters.
+// TLV(08, text) of a key path.
 std::string pathData(const std::string& path) {
-    return "08" + toHex({static_cast<uint8_t>(path.size())}) +
-           toHex(Bytes(path.begin(), path.end()));
+    return toHex(tlv::encode(0x08, Bytes(path.begin(), path.end())));
 }
 
 std::string lc(const std::string& dataHex) {
@@ -97,12 +97,7 @@ TEST_F(BtcAppletTest, SigningNeedsItsPackagesInOrder) {
 // The native P2WPKH example of BIP-143: the digest of its second input.
 TEST(BitcoinTransaction, Bip143Digest) {
     std::map<std::string, std::string> fields;
-    std::ifstream in(VOR_TEST_DATA_DIR "/bip143_native_p2wpkh.txt");
-    std::string key, value;
-    while (in >> key >> value) {
-        if (key[0] != '#') fields[key] = value;
-        in.ignore(1 << 12, '\n');
-    }
+    for (const auto& row : readVectors("bip143_native_p2wpkh.txt")) fields[row.at(0)] = row.at(1);
     const auto tx = bitcoin::Transaction::parse(*fromHex(fields["tx"]));
     ASSERT_TRUE(tx);
     EXPECT_EQ(tx->inputs.size(), 2u);
