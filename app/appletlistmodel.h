@@ -177,7 +177,7 @@ private:
     void noteServerFailure(const std::string& code);
     QString verificationFailureCode() const;
     // Sets the device mode as the workflows see it; bootloader mode is remembered until the next
-    // row building, so a return to normal mode knows whether the applets were erased.
+    // verification or recovery, so a return to normal mode knows whether the applets were erased.
     void noteDeviceMode(bool isBootloader);
     // The firmware-road workflows proper, run with the workflow mutex held.
     void runConvert(bool isGetVM2BL);
@@ -235,7 +235,8 @@ private:
     ConvertScriptResult m_convertScriptInfo;
     UpdateScriptResult m_serverCosUpdateScriptInfo;
     UpdateScriptResult m_serverBlueToothUpdateScriptInfo;
-    // The device was seen in bootloader mode since the last row building (its applets erased).
+    // The device was seen in bootloader mode since the last verification or recovery (its
+    // applets erased).
     bool m_sawBootloader = false;
 
     // One workflow at a time: verification, row building and the applet workflows share the

@@ -18,8 +18,6 @@ const QString kUninstallScriptMissing = QStringLiteral(
     "Unknown error, please try again.\nUninstall Script missing, please contact " VOR_SUPPORT_EMAIL
     " for technical support.");
 
-[[noreturn]] void fail(const char* why) { throw std::runtime_error(why); }
-
 }  // namespace
 
 void AppletListModel::installScriptThread(QString aid, QString version, QString appName) {

@@ -22,8 +22,6 @@ long leadingNumber(const std::string& text) { return std::strtol(text.c_str(), n
 // The GUI thread waits only briefly for a running workflow.
 constexpr std::chrono::seconds kGuiFlowWait{5};
 
-[[noreturn]] void fail(const char* why) { throw std::runtime_error(why); }
-
 const char* boolText(bool value) { return value ? "true" : "false"; }
 
 }  // namespace

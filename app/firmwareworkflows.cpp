@@ -3,17 +3,15 @@
 // update.
 
 #include <QDebug>
-#include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
 
 #include "appletlistmodel.h"
-#include "cvorkeyhelpers.h"
 #include "flowlock.h"
 #include "grpclient.h"
 #include "imagesets.h"
+#include "scriptline.h"
 
 namespace {
 
@@ -21,21 +19,10 @@ namespace {
 constexpr std::chrono::seconds kReenumerationWait{2};
 constexpr std::chrono::milliseconds kBootloaderRestartWait{500};
 
-[[noreturn]] void fail(const char* why) { throw std::runtime_error(why); }
-
 // A controller runner failed; it has sent its own failure signals.
 struct RunnerFailed : std::runtime_error {
     RunnerFailed() : std::runtime_error("the runner failed") {}
 };
-
-// A script that has no line with a command in it updates nothing.
-bool holdsScriptLine(const std::string& script) {
-    const std::vector<std::string> lines = split(script, '\n', true);
-    return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-        return std::any_of(line.begin(), line.end(),
-                           [](unsigned char c) { return !std::isspace(c); });
-    });
-}
 
 }  // namespace
 
@@ -163,9 +150,6 @@ void AppletListModel::runRecovery() {
                 version = QString::fromStdString(offered->second.versionInfo.back().versionNo);
         }
         emit recoveringAppName(name);
-        qDebug().noquote() << aid << " : " << aid;
-        qDebug().noquote() << aid << version;
-        qDebug().noquote() << aid << name;
         qDebug().noquote() << "InstallScript aid:" << aid << "InstallScript version:" << version;
         guardAppletFlow("installScript", [&] { runInstall(aid, version, name); });
     }
@@ -197,7 +181,8 @@ void AppletListModel::runCosUpdate(const std::string& cosVersionStr) {
     const UpdateScriptResult bootloader = m_grpcClient->getBootloaderUpdateScript(
         m_serverServerCertInfo.sessionID, m_keySN, m_serverBootloaderVersionInfo.versionNo,
         key_recipt, m_envType);
-    if (bootloader.code == kServerCodeSuccess && holdsScriptLine(bootloader.script)) {
+    // An empty bootloader script means that the bootloader stays as it is.
+    if (bootloader.code == kServerCodeSuccess && hasScriptLine(bootloader.script)) {
         // The firmware is never written over a bootloader that did not update.
         if (!m_key.doBootloaderUpdate()) throw RunnerFailed();
         std::this_thread::sleep_for(kBootloaderRestartWait);

@@ -37,3 +37,6 @@ inline void lockFlow(std::unique_lock<FlowMutex>& lock,
                      std::chrono::milliseconds wait = kFlowWait) {
     if (!lock.try_lock_for(wait)) throw std::runtime_error("another workflow is still running");
 }
+
+// Ends a workflow step; the workflow's catch reports why.
+[[noreturn]] inline void fail(const char* why) { throw std::runtime_error(why); }

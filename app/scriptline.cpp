@@ -1,6 +1,7 @@
 #include "scriptline.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -32,4 +33,10 @@ bool readScriptLine(std::FILE* file, std::string& line, bool& atEnd) {
     // The line is handed on as a C text: a NUL or any other stray byte would send a shorter or
     // different command than the server wrote.
     return line.size() <= kMaxScriptLine && std::all_of(line.begin(), line.end(), isHexDigit);
+}
+
+bool hasScriptLine(const std::string& script) {
+    // Line feeds are blanks too, so any other character lies on a line that counts.
+    return std::any_of(script.begin(), script.end(),
+                       [](unsigned char c) { return !std::isspace(c); });
 }

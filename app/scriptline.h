@@ -21,3 +21,6 @@ inline bool hasScriptLine(const std::vector<std::string>& lines) {
         if (!line.empty()) return true;
     return false;
 }
+
+// The same for a whole script text: a line of blanks alone carries nothing.
+bool hasScriptLine(const std::string& script);

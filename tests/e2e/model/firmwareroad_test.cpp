@@ -95,7 +95,7 @@ protected:
 
     int plugOfFirst(const std::string& kind) const {
         for (const auto& apdu : m_token->received())
-            if (commandKind(lower(vorsim::toHex(apdu.bytes))) == kind) return plugOf(apdu.path);
+            if (commandKind(vorsim::toHex(apdu.bytes)) == kind) return plugOf(apdu.path);
         return -1;
     }
 

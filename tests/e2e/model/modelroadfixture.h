@@ -20,24 +20,23 @@
 
 #include "appletlistmodel.h"
 #include "eventwait.h"
+#include "roadapplets.h"
 #include "simtoken.h"
 #include "simupdateserver.h"
 
 namespace modelroad {
 
+using roadapplets::bytesOf;
+using roadapplets::kBtc;
+using roadapplets::kEth;
 using vorsim::SimMethod;
 
-inline const std::string kBtc =
-    "f07a35c19e8300534252000042544301";  // held 1.0.21, offered up to 1.0.22
-inline const std::string kEth = "f07a35c19e8300534252000045544801";  // offered 1.0.10, not held
 inline const std::string kU2f = "a0000006472f0001";                  // held 1.0.21, offered 1.0.21
 inline const std::string kOld = "f07a35c19e830053425200004c544301";  // offered without any version
 inline const std::string kUnknown = "f07a35c19e8300534252000000000099";  // not in the catalogue
 
 inline const std::vector<int32_t> kImageNumbers = {1,  2,  11, 12, 13, 19, 21, 22, 23, 30, 31, 32,
                                                    33, 34, 81, 82, 83, 91, 92, 40, 41, 42, 43};
-
-inline vorsim::Bytes bytesOf(const std::string& hex) { return *vorsim::fromHex(hex); }
 
 inline vorsim::SimCatalogue catalogue() {
     vorsim::SimCatalogue c = vorsim::SimCatalogue::demo();

@@ -14,16 +14,16 @@
 
 #include "appletlistmodel.h"
 #include "qmlbrandlinks.h"
+#include "roadapplets.h"
 #include "simtoken.h"
 #include "simupdateserver.h"
 #include "windowdriver.h"
 
 namespace {
 
-const std::string kBtc = "f07a35c19e8300534252000042544301";  // held 1.0.21, offered 1.0.22
-const std::string kEth = "f07a35c19e8300534252000045544801";  // offered 1.0.10, not held
-
-vorsim::Bytes bytesOf(const std::string& hex) { return *vorsim::fromHex(hex); }
+using roadapplets::bytesOf;
+using roadapplets::kBtc;
+using roadapplets::kEth;
 
 class PagesRoad : public ::testing::Test {
 protected:
