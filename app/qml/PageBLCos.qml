@@ -121,14 +121,16 @@ Rectangle {
         spacing: 1
 
         Rectangle {
+            objectName: "switchBackRow"
             width: parent.width
             height: 64
             color: page.color
             CustomBorder {
+                objectName: "separator"
                 commonBorder: false
                 lBorderwidth: -30
                 rBorderwidth: -30
-                tBorderwidth: 1
+                tBorderwidth: 0
                 bBorderwidth: 1
                 borderColor: "#193251"
             }
@@ -167,10 +169,12 @@ Rectangle {
         }
 
         Rectangle {
+            objectName: "startUpdateRow"
             width: parent.width
             height: 64
             color: page.color
             CustomBorder {
+                objectName: "separator"
                 commonBorder: false
                 lBorderwidth: -30
                 rBorderwidth: -30

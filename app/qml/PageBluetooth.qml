@@ -103,6 +103,7 @@ Rectangle {
 
     Rectangle {
         id: updateRow
+        objectName: "updateRow"
         anchors.top: notes.bottom
         anchors.topMargin: 24
         anchors.left: parent.left
@@ -110,10 +111,11 @@ Rectangle {
         height: 64
         color: page.color
         CustomBorder {
+            objectName: "separator"
             commonBorder: false
             lBorderwidth: -30
             rBorderwidth: -30
-            tBorderwidth: 1
+            tBorderwidth: 0
             bBorderwidth: 1
             borderColor: "#193251"
         }

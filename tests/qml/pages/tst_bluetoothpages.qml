@@ -55,6 +55,14 @@ TestCase {
         verify(String(manager.source).endsWith("PageVMBlue.qml"))
     }
 
+    function test_update_row_has_a_bottom_line_only() {
+        var row = findChild(loadManager(true).item, "updateRow")
+        var line = findChild(row, "separator")
+        verify(row && line)
+        compare(line.mapToItem(row, 0, 0).y, 0, "nothing above the row")
+        compare(line.height, row.height + 1, "one line below it")
+    }
+
     function test_version_pages_data() {
         return [
             { tag: "no update offered: the current version", offered: false,

@@ -133,6 +133,19 @@ TestCase {
         }
     }
 
+    function test_bootloader_rows_have_bottom_lines_only_data() {
+        return [ { tag: "switch back", row: "switchBackRow" },
+                 { tag: "start update", row: "startUpdateRow" } ]
+    }
+
+    function test_bootloader_rows_have_bottom_lines_only(data) {
+        var row = findChild(loadManager(true, false).item, data.row)
+        var line = findChild(row, "separator")
+        verify(row && line, data.row)
+        compare(line.mapToItem(row, 0, 0).y, 0, "nothing above the row")
+        compare(line.height, row.height + 1, "one line below it")
+    }
+
     function test_start_update_prepares_the_device_first() {
         var page = loadManager(true, true).item
         var area = findChild(page, "progressArea")
