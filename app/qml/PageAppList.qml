@@ -205,6 +205,7 @@ Rectangle {
         anchors.centerIn: parent
         width: 420
         modal: true
+        Overlay.modal: Rectangle { color: "#99040b1b" }
         closePolicy: Popup.CloseOnEscape
         padding: 24
 

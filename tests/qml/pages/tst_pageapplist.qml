@@ -242,6 +242,32 @@ TestCase {
         }
     }
 
+    // The dim that the overlay shows behind an open modal popup: the overlay's other shown item.
+    function dimOf(popup) {
+        var overlay = popup.parent
+        var popupItem = popup.contentItem.parent
+        for (var i = 0; i < overlay.children.length; ++i) {
+            var item = overlay.children[i]
+            if (item !== popupItem && item.visible && item.color !== undefined)
+                return item.color + " at opacity " + item.opacity
+        }
+        return null
+    }
+
+    function test_confirmation_dims_like_every_other_dialog() {
+        var page = loadPage(mixedRows)
+        var popup = press(page, "a1", "installButton")
+        tryCompare(popup, "opened", true)
+        var confirmationDim = dimOf(popup)
+        verify(confirmationDim, "it dims")
+        popup.close()
+        tryCompare(popup, "visible", false)
+        var tip = createTemporaryObject(Qt.createComponent("qrc:/BluetoothRepairTip.qml"), testCase)
+        tip.open()
+        tryCompare(tip, "opened", true)
+        compare(confirmationDim, dimOf(tip))
+    }
+
     function test_log_button_emits_clickLogBtn() {
         var page = loadPage(mixedRows)
         var spy = createTemporaryObject(signalSpyComponent, testCase,
