@@ -91,11 +91,13 @@ Item {
         }
     }
 
+    // Picture, error row and text all lie on the bright disc of the background (centre 490, 280,
+    // radius 170); the picture stays put whatever the text.
     Column {
         id: centreColumn
-        anchors.centerIn: parent
-        anchors.verticalCenterOffset: -40
-        spacing: 18
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: 125
+        spacing: 10
 
         Image {
             id: startPicture
@@ -131,17 +133,17 @@ Item {
         id: tipText
         objectName: "tipText"
         anchors.top: centreColumn.bottom
-        anchors.topMargin: 26
+        anchors.topMargin: 12
         anchors.horizontalCenter: parent.horizontalCenter
-        width: 640
+        width: 290
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         textFormat: Text.StyledText
         text: myModel.getText("BeforInsertTip")
         color: "white"
         font.family: "Arial"
-        font.pixelSize: 16
-        lineHeight: 1.3
+        font.pixelSize: 13
+        lineHeight: 1.2
     }
 
     Connections {

@@ -61,6 +61,61 @@ Item {
             compare(tip(), data.text)
         }
 
+        // The bright disc of bg_start.png.
+        readonly property point discCentre: Qt.point(490, 280)
+        readonly property real discRadius: 170
+
+        function outsideDisc(item, x, y) {
+            var p = item.mapToItem(screen, x, y)
+            var dx = p.x - discCentre.x, dy = p.y - discCentre.y
+            return dx * dx + dy * dy > discRadius * discRadius
+        }
+
+        // Corners of the rectangle that lie beyond the disc, as text for the failure message.
+        function cornersOutside(item, x, y, w, h) {
+            var out = []
+            for (var corner of [[x, y], [x + w, y], [x, y + h], [x + w, y + h]]) {
+                if (outsideDisc(item, corner[0], corner[1]))
+                    out.push(item.mapToItem(screen, corner[0], corner[1]))
+            }
+            return out
+        }
+
+        function test_texts_stay_inside_the_disc_data() {
+            return [
+                { tag: "verifying", code: "" },
+                { tag: "connection failed", code: "000001" },
+                { tag: "authentication failed", code: "000802" },
+                { tag: "other error", code: "999999" },
+            ]
+        }
+
+        function test_texts_stay_inside_the_disc(data) {
+            var tipText = Find.child(screen, "tipText")
+            // Each line as laid out: centred in the text's width, as wide as its own text.
+            var lines = []
+            var onLine = function(line) {
+                lines.push({ x: (tipText.width - line.implicitWidth) / 2, y: line.y,
+                             w: line.implicitWidth, h: line.height })
+            }
+            tipText.lineLaidOut.connect(onLine)
+            cvorKey.changeIsInsert(true, false)
+            myModel.changedIsverifying(true)
+            if (data.code !== "")
+                myModel.changedIsVerifySuccess(false, data.code)
+            lines = []
+            tipText.forceLayout()
+            verify(lines.length > 0)
+            tipText.lineLaidOut.disconnect(onLine)
+            for (var i = 0; i < lines.length; ++i) {
+                var l = lines[i]
+                compare(cornersOutside(tipText, l.x, l.y, l.w, l.h), [], "line " + i)
+            }
+            var errorRow = Find.child(screen, "errorRow")
+            if (errorRow.visible)
+                compare(cornersOutside(errorRow, 0, 0, errorRow.width, errorRow.height), [], "error row")
+        }
+
         function test_catalogue_texts_are_there() {
             verify(myModel.getText("OtherError").indexOf(supportEmail) > 0)
             verify(myModel.getText("ConnectionFailed").length > 0)
