@@ -271,12 +271,12 @@ Rectangle {
 
         Row {
             id: toolRow
+            objectName: "toolRow"
             anchors.top: parent.top
             anchors.right: parent.right
             anchors.topMargin: 12
             anchors.rightMargin: 12
             spacing: 14
-            z: 1
 
             Image {
                 objectName: "minButton"
@@ -307,7 +307,12 @@ Rectangle {
         Loader {
             id: pageLoader
             objectName: "pageLoader"
-            anchors.fill: parent
+            // The pages are drawn for the 570 pixels under the tool row.
+            anchors.top: toolRow.bottom
+            anchors.topMargin: 2
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
             active: !mainUI.isPopupHostOnly
             property bool isBootLoader: mainUI.isBootLoaderState
             property bool isCosNeedUpdate: mainUI.isCosNeedUpdateState
@@ -321,6 +326,8 @@ Rectangle {
             width: 620
             height: 460
             modal: true
+            // Opening hands the keys to the text, so Up and Down scroll it at once.
+            focus: true
             closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
             Overlay.modal: Rectangle { color: "#99040b1b" }
             padding: 10
@@ -331,6 +338,7 @@ Rectangle {
                 height: parent.height - 50
                 RichText {
                     objectName: "logTextArea"
+                    focus: true
                     text: mainUI.logText
                 }
             }

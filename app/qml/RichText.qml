@@ -2,8 +2,9 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 
 // Read-only scrollable text: selectable, never editable, scrolled by its bar, the wheel and the
-// Up and Down keys.
-Rectangle {
+// Up and Down keys. A press gives no focus; focus given to the frame goes to the text, so its
+// holder decides when the keys reach it.
+FocusScope {
     id: frame
 
     property string text: ""
@@ -11,8 +12,13 @@ Rectangle {
     width: parent.width - 10
     height: parent.height - 10
     anchors.centerIn: parent
-    color: "white"
     clip: true
+
+    Rectangle {
+        objectName: "frameBackground"
+        anchors.fill: parent
+        color: "white"
+    }
 
     Flickable {
         id: flick
@@ -31,6 +37,7 @@ Rectangle {
         TextArea.flickable: TextArea {
             id: area
             objectName: "textArea"
+            focus: true
             text: frame.text
             textFormat: TextEdit.PlainText
             readOnly: true

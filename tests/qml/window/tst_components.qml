@@ -123,7 +123,7 @@ Item {
             var holder = createTemporaryObject(richTextComponent, root)
             compare(holder.area.width, 190)
             compare(holder.area.height, 110)
-            compare(holder.area.color, "#ffffff")
+            compare(findChild(holder.area, "frameBackground").color, "#ffffff")
             holder.area.text = "first"
             holder.area.text = "second"
             compare(findChild(holder.area, "textArea").text, "second")

@@ -172,6 +172,41 @@ Item {
             tryCompare(view, "visible", false)
         }
 
+        // As a user does it: the Log button, then the arrow keys; nothing else gives focus.
+        function test_log_view_scrolls_with_the_arrow_keys() {
+            make()
+            for (var i = 0; i < 80; ++i)
+                cvorKey.changeLogText("line " + i)
+            mouseClick(Find.child(page().item, "logButton"))
+            var view = Find.child(screen, "logView")
+            tryCompare(view, "opened", true)
+            var bar = Find.child(view, "scrollBar")
+            var area = Find.child(view, "textArea")
+            tryVerify(function() { return bar.size > 0 && bar.size < 1 }, 5000, "more text than room")
+            compare(bar.position, 0)
+            keyClick(Qt.Key_Down)
+            verify(bar.position > 0, "Down scrolls")
+            keyClick(Qt.Key_Up)
+            compare(bar.position, 0, "Up scrolls back")
+            mouseClick(area, 40, 40)
+            keyClick(Qt.Key_Down)
+            verify(bar.position > 0, "a press on the text keeps the keys")
+            keyClick(Qt.Key_A)
+            keyClick(Qt.Key_Backspace)
+            compare(area.text, screen.logText, "not edited")
+        }
+
+        function test_page_area_lies_under_the_tool_row() {
+            make()
+            var tools = Find.child(screen, "toolRow")
+            var area = page()
+            var toolsBottom = tools.mapToItem(screen, 0, tools.height).y
+            var areaTop = area.mapToItem(screen, 0, 0).y
+            verify(areaTop >= toolsBottom, "page top " + areaTop + " below tool row bottom " + toolsBottom)
+            compare(areaTop + area.height, screen.height, "the page fills the rest")
+            compare(area.item.height, area.height)
+        }
+
         function test_update_tip_data() {
             return [
                 { tag: "both", cos: "1.0.22", blue: "1.0.3",
