@@ -145,7 +145,9 @@ Item {
 
             mouseClick(area, 20, 10)
             verify(!area.activeFocus, "a press gives no focus")
-            area.forceActiveFocus()
+            // Its holder gives the frame focus, as the log view does on opening; the text takes it.
+            holder.area.focus = true
+            verify(area.activeFocus, "the frame hands its focus to the text")
             var before = bar.position
             keyClick(Qt.Key_Down)
             verify(bar.position > before, "Down scrolls")

@@ -194,6 +194,13 @@ Item {
             keyClick(Qt.Key_A)
             keyClick(Qt.Key_Backspace)
             compare(area.text, screen.logText, "not edited")
+            keyClick(Qt.Key_Escape)
+            tryCompare(view, "visible", false)
+            mouseClick(Find.child(page().item, "logButton"))
+            tryCompare(view, "opened", true)
+            var before = bar.position
+            keyClick(Qt.Key_Down)
+            verify(bar.position > before, "the keys again after reopening")
         }
 
         function test_page_area_lies_under_the_tool_row() {
