@@ -1,4 +1,5 @@
 // The exported functions of the Bitcoin family.
+#include <cctype>
 #include <vector>
 
 #include "VOR_SDK.h"
@@ -11,14 +12,27 @@ using vor::withContextText;
 
 namespace {
 
-// Every text the serializer will read must be there.
-bool recordsReadable(const INPUT_BTC* inputs, VOR_UINT16 inputCount, const OUTPUT_BTC* outputs,
-                     VOR_UINT16 outputCount) {
+// 64 hex digits: any other text would be read as the id of some other transaction.
+bool isTransactionId(const char* text) {
+    size_t digits = 0;
+    for (; text[digits] != '\0'; ++digits) {
+        if (digits == 64 || std::isxdigit(static_cast<unsigned char>(text[digits])) == 0) {
+            return false;
+        }
+    }
+    return digits == 64;
+}
+
+// Every text the serializer will read must be there, and every previous id one.
+bool recordsUsable(const INPUT_BTC* inputs, VOR_UINT16 inputCount, const OUTPUT_BTC* outputs,
+                   VOR_UINT16 outputCount) {
     if ((inputCount != 0 && inputs == nullptr) || (outputCount != 0 && outputs == nullptr)) {
         return false;
     }
     for (VOR_UINT16 i = 0; i < inputCount; ++i) {
-        if (inputs[i].prevTxHash == nullptr) return false;
+        if (inputs[i].prevTxHash == nullptr || !isTransactionId(inputs[i].prevTxHash)) {
+            return false;
+        }
     }
     for (VOR_UINT16 i = 0; i < outputCount; ++i) {
         if (outputs[i].type == VOR_BTC_OUTPUT_PAYMENT && outputs[i].payment.address == nullptr) {
@@ -61,7 +75,7 @@ VOR_RV VOR_SetMyAddressBTC(VOR_UINT16 contextID, BIP32_Path path, char** address
 VOR_RV VOR_SignTransactionBTC(VOR_UINT16 contextID, const INPUT_BTC* inputs, VOR_UINT16 inputCount,
                               const OUTPUT_BTC* outputs, VOR_UINT16 outputCount,
                               VOR_UINT32 lockTime, char** raw) {
-    if (!recordsReadable(inputs, inputCount, outputs, outputCount)) {
+    if (!recordsUsable(inputs, inputCount, outputs, outputCount)) {
         return VOR_RV_ARGUMENT_BAD;
     }
     return withContextText<ContextBTC>(contextID, raw, [&](ContextBTC& c, std::string& text) {

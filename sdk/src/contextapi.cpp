@@ -27,6 +27,14 @@ VOR_RV createContext(VOR_UINT16 deviceID, VOR_UINT16* contextID,
     return context->activeSelf();
 }
 
+// Any other character would reach the device as a wrong digit and cost a try.
+bool isDigits(const char* pin) {
+    for (; *pin != '\0'; ++pin) {
+        if (*pin < '0' || *pin > '9') return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -73,7 +81,7 @@ VOR_RV VOR_CancelVirtualPwd(VOR_UINT16 contextID) {
 }
 
 VOR_RV VOR_VerifyPIN(VOR_UINT16 contextID, const char* pin, unsigned long* retry) {
-    if (pin == nullptr || retry == nullptr) {
+    if (pin == nullptr || retry == nullptr || !isDigits(pin)) {
         return VOR_RV_ARGUMENT_BAD;
     }
     return vor::withContext<vor::Context>(

@@ -22,6 +22,20 @@ bool isSet(const VOR_ENUM_BOOL& flag) {
     return bits != 0;
 }
 
+// Whether a payment of the coin type can go to the address; a coin type without address rules
+// is left for signTX() to refuse.
+bool payable(VOR_ENUM_COINTYPE_BTC coinType, const char* address) {
+    bitcoin::util::uchar_vector script;
+    if (coinType == VOR_COINTYPE_BTC || coinType == VOR_COINTYPE_LTC ||
+        coinType == VOR_COINTYPE_USDT) {
+        return btc::buildScriptPubFromAddress(address, script) == VOR_RV_OK;
+    }
+    if (coinType == VOR_COINTYPE_BCH) {
+        return bch::buildScriptPubFromAddress(address, script) == VOR_RV_OK;
+    }
+    return true;
+}
+
 }  // namespace
 
 uint64_t ContextBTC::signTX(std::vector<INPUT_BTC> inputs, std::vector<OUTPUT_BTC> outputs,
@@ -70,6 +84,9 @@ uint64_t ContextBTC::signTX(std::vector<INPUT_BTC> inputs, std::vector<OUTPUT_BT
 
 uint64_t ContextBTC::buildUSDTOutputs(const char* address, uint64_t amount, OUTPUT_BTC& payload,
                                       OUTPUT_BTC& payment) {
+    if (!payable(coinType, address)) {
+        return VOR_RV_ARGUMENT_BAD;
+    }
     bitcoin::util::uchar_vector data{std::string(kOmniSimpleSendHeader)};
     for (int shift = 56; shift >= 0; shift -= 8) {
         data.push_back(static_cast<unsigned char>(amount >> shift));

@@ -61,15 +61,14 @@ INSTANTIATE_TEST_SUITE_P(
     Recipients, EthTexts,
     testing::Values(sound("plain", kRecipient, "", "", kTo, "4500", "4600"),
                     sound("prefixed", "0x" + kRecipient, "", "", kTo, "4500", "4600"),
-                    sound("upperCaseDigits", "0x" + kUpper, "", "", "4414abcdef0123456789abcdef0123456789abcdef01",
-                          "4500", "4600"),
+                    sound("upperCaseDigits", "0x" + kUpper, "", "",
+                          "4414abcdef0123456789abcdef0123456789abcdef01", "4500", "4600"),
                     sound("contractCreation", "", "", "0x6001", "4400", "4500", "46026001"),
                     sound("contractCreationPrefixOnly", "0x", "", "0x6001", "4400", "4500",
                           "46026001"),
                     refused("thirtyNineDigits", "0x" + kRecipient.substr(1)),
                     refused("thirtyNineDigitsUnprefixed", kRecipient.substr(1)),
-                    refused("threeDigits", "0x123"),
-                    refused("fortyOneDigits", kRecipient + "5"),
+                    refused("threeDigits", "0x123"), refused("fortyOneDigits", kRecipient + "5"),
                     refused("fortyTwoDigits", "0x" + kRecipient + "35"),
                     refused("upperCasePrefix", "0X" + kRecipient),
                     refused("twoPrefixes", "0x0x" + kRecipient.substr(2)),
@@ -90,17 +89,17 @@ INSTANTIATE_TEST_SUITE_P(
                     refused("blankInside", kRecipient, "", "0x01 02")),
     [](const auto& info) { return info.param.name; });
 
-INSTANTIATE_TEST_SUITE_P(
-    Values, EthTexts,
-    testing::Values(sound("leadingZeros", kRecipient, "00010", "", kTo, "45010a", "4600"),
-                    sound("zeros", kRecipient, "000", "", kTo, "4500", "4600"),
-                    sound("largest", kRecipient, kMax, "", kTo, "4520" + std::string(64, 'f'),
-                          "4600"),
-                    refused("hexWhereDecimal", kRecipient, "0x10"),
-                    refused("plusSign", kRecipient, "+5"),
-                    refused("trailingBlank", kRecipient, "5 "),
-                    refused("exponent", kRecipient, "1e18")),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Values, EthTexts,
+                         testing::Values(sound("leadingZeros", kRecipient, "00010", "", kTo,
+                                               "45010a", "4600"),
+                                         sound("zeros", kRecipient, "000", "", kTo, "4500", "4600"),
+                                         sound("largest", kRecipient, kMax, "", kTo,
+                                               "4520" + std::string(64, 'f'), "4600"),
+                                         refused("hexWhereDecimal", kRecipient, "0x10"),
+                                         refused("plusSign", kRecipient, "+5"),
+                                         refused("trailingBlank", kRecipient, "5 "),
+                                         refused("exponent", kRecipient, "1e18")),
+                         [](const auto& info) { return info.param.name; });
 
 // The refusal comes before the context's activation: a context that was not used last gets no
 // SELECT for a call that cannot go out.
@@ -136,8 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                     EarlyCase{"oddData",
                               [](VOR_UINT16 c, char** out) {
                                   return VOR_SignTransactionETH(c, kFirst, 0, 21000, "1000",
-                                                                kRecipient.c_str(), "", "0x1",
-                                                                out);
+                                                                kRecipient.c_str(), "", "0x1", out);
                               }},
                     EarlyCase{"badTransferRecipient",
                               [](VOR_UINT16 c, char** out) {

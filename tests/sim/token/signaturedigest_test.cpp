@@ -84,7 +84,8 @@ protected:
         EXPECT_EQ(status(forkId ? "00f5010000" : "00f5000000"), "9000");
         Bytes amounts, paths{};
         for (const DigestRow& row : rows) {
-            for (int i = 0; i < 8; ++i) amounts.push_back(static_cast<uint8_t>(row.amount >> 8 * i));
+            for (int i = 0; i < 8; ++i)
+                amounts.push_back(static_cast<uint8_t>(row.amount >> 8 * i));
             paths.push_back(static_cast<uint8_t>(row.path.size()));
             paths.insert(paths.end(), row.path.begin(), row.path.end());
         }
@@ -108,7 +109,8 @@ protected:
         for (size_t page = 0; page * 256 < n; ++page) {
             const size_t rest = n - page * 256;
             const std::string le = rest < 256 ? toHex({static_cast<uint8_t>(rest)}) : "";
-            const std::string answer = send("00f9" + toHex({static_cast<uint8_t>(page)}) + "00" + le);
+            const std::string answer =
+                send("00f9" + toHex({static_cast<uint8_t>(page)}) + "00" + le);
             const Bytes bytes = *fromHex(answer.substr(0, answer.size() - 4));
             signedTx.insert(signedTx.end(), bytes.begin(), bytes.end());
         }
