@@ -1,5 +1,6 @@
-// The texts of the Bitcoin-family functions and of the PIN: each one that denotes exactly one
-// value goes out as that value; any other is refused and the device hears nothing of it.
+// The texts of the Bitcoin-family functions, the PIN and the key-path prefix: each one that
+// denotes exactly one value goes out as that value; any other is refused and the device hears
+// nothing of it.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -157,6 +158,55 @@ INSTANTIATE_TEST_SUITE_P(
                     PinCase{"letter", "12345a", VOR_RV_ARGUMENT_BAD, {}},
                     PinCase{"blank", "123 456", VOR_RV_ARGUMENT_BAD, {}},
                     PinCase{"sign", "-12345", VOR_RV_ARGUMENT_BAD, {}}),
+    [](const auto& info) { return info.param.name; });
+
+// A key-path prefix is "m" and levels of a decimal index below 2^31, hardened with ' or h; any
+// other text is refused at creation, before anything is sent or registered.
+struct PrefixCase {
+    const char* name;
+    const char* prefix;
+    VOR_RV code;
+};
+
+class KeyPathPrefix : public BtcTexts, public testing::WithParamInterface<PrefixCase> {};
+
+TEST_P(KeyPathPrefix, CheckedAtCreation) {
+    token->clearReceived();
+    VOR_UINT16 btc = 0xEEEE;
+    VOR_UINT16 eth = 0xEEEE;
+    const CONTEXT_PARAMS_BTC btcParams{VOR_COINTYPE_BTC, GetParam().prefix, VOR_BTC_TRANS_LEGACY};
+    const CONTEXT_PARAMS_ETH ethParams{GetParam().prefix, 1};
+    EXPECT_EQ(VOR_CreateContextBTC(btcParams, device, &btc), GetParam().code);
+    EXPECT_EQ(VOR_CreateContextETH(ethParams, device, &eth), GetParam().code);
+    if (GetParam().code == VOR_RV_OK) {
+        contexts.push_back(btc);
+        contexts.push_back(eth);
+        EXPECT_EQ(sent(kSelectBtcHex), 1u);
+    } else {
+        EXPECT_EQ(btc, 0xEEEE);
+        EXPECT_EQ(eth, 0xEEEE);
+        EXPECT_TRUE(token->receivedHex().empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeyPathPrefix,
+    testing::Values(PrefixCase{"root", "m", VOR_RV_OK},
+                    PrefixCase{"account", "m/44'/0'/0'", VOR_RV_OK},
+                    PrefixCase{"hardenedWithH", "m/44h/0h/0h", VOR_RV_OK},
+                    PrefixCase{"deep", "m/0'/1/2'/2/1000000000", VOR_RV_OK},
+                    PrefixCase{"largestIndex", "m/2147483647'", VOR_RV_OK},
+                    PrefixCase{"empty", "", VOR_RV_ARGUMENT_BAD},
+                    PrefixCase{"withoutRoot", "44'/0'/0'", VOR_RV_ARGUMENT_BAD},
+                    PrefixCase{"upperCaseRoot", "M/44'/0'", VOR_RV_ARGUMENT_BAD},
+                    PrefixCase{"trailingSlash", "m/44'/0'/", VOR_RV_ARGUMENT_BAD},
+                    PrefixCase{"emptyLevel", "m//0", VOR_RV_ARGUMENT_BAD},
+                    PrefixCase{"letterInIndex", "m/4x'", VOR_RV_ARGUMENT_BAD},
+                    PrefixCase{"twoMarks", "m/44''", VOR_RV_ARGUMENT_BAD},
+                    PrefixCase{"negative", "m/-1", VOR_RV_ARGUMENT_BAD},
+                    PrefixCase{"indexOfTheHardenedRange", "m/2147483648", VOR_RV_ARGUMENT_BAD},
+                    PrefixCase{"indexBeyond32Bits", "m/4294967296'", VOR_RV_ARGUMENT_BAD},
+                    PrefixCase{"blank", "m/44' ", VOR_RV_ARGUMENT_BAD}),
     [](const auto& info) { return info.param.name; });
 
 }  // namespace
