@@ -11,8 +11,8 @@ can be checked against these digests too.
 import os
 
 from bitcoin.base58 import decode as base58_decode
-from bitcoin.core import (COutPoint, CMutableTransaction, CMutableTxIn, CMutableTxOut, Hash160,
-                          lx)
+from bitcoin.core import (COutPoint, CMutableTransaction, CMutableTxIn, CMutableTxOut,
+                          CTransaction, Hash160, lx)
 from bitcoin.core.script import (CScript, OP_CHECKSIG, OP_DUP, OP_EQUALVERIFY, OP_HASH160,
                                  SIGHASH_ALL, SIGVERSION_BASE, SIGVERSION_WITNESS_V0,
                                  SignatureHash)
@@ -101,7 +101,23 @@ def rows():
                    digest.hex()]
 
 
+def check_published_example():
+    """The library must give the published BIP-143 digest before its others are trusted."""
+    fields = {}
+    with open(os.path.join(DATA, "bip143_native_p2wpkh.txt")) as vector:
+        for line in vector:
+            if not line.startswith("#"):
+                name, value = line.split()
+                fields[name] = value
+    tx = CTransaction.deserialize(bytes.fromhex(fields["tx"]))
+    digest = SignatureHash(CScript(bytes.fromhex(fields["scriptCode"])), tx, int(fields["input"]),
+                           SIGHASH_ALL, int(fields["amount"]), SIGVERSION_WITNESS_V0)
+    if digest.hex() != fields["digest"]:
+        raise SystemExit("python3-bitcoinlib disagrees with the published BIP-143 example")
+
+
 def main():
+    check_published_example()
     with open(os.path.join(DATA, "signature_digests.txt"), "w") as out:
         out.write(
             "# Signature digests of python3-bitcoinlib (scripts/make-signature-digests.py), one\n"
