@@ -65,16 +65,21 @@ INSTANTIATE_TEST_SUITE_P(
         PrevTxCase{"blankInside", kId.substr(0, 31) + " " + kId.substr(32), kLegacyAddress,
                    VOR_RV_ARGUMENT_BAD},
         PrevTxCase{"empty", "", kLegacyAddress, VOR_RV_ARGUMENT_BAD},
-        // An address the serializer cannot use keeps the serializer's code.
-        PrevTxCase{"unusableAddress", kId, "1A1zP1eP5QGefi2DMPTfTL5SLmv7DivfNb", VOR_RV_ERROR}),
+        PrevTxCase{"addressWithBadChecksum", kId, "1A1zP1eP5QGefi2DMPTfTL5SLmv7DivfNb",
+                   VOR_RV_ARGUMENT_BAD},
+        PrevTxCase{"testNetworkAddress", kId, "mipcBbFg9gMiCh81Kj8tqqdgoZub1ZJRfn",
+                   VOR_RV_ARGUMENT_BAD},
+        PrevTxCase{"cashAddressOnBitcoin", kId, kCashAddress, VOR_RV_ARGUMENT_BAD},
+        PrevTxCase{"notAnAddress", kId, "x", VOR_RV_ARGUMENT_BAD}),
     [](const auto& info) { return info.param.name; });
 
 // The refusal comes before the context's activation.
-TEST_F(BtcTexts, BadIdOfAContextNotUsedLastSendsNothing) {
+TEST_F(BtcTexts, BadTextsOfAContextNotUsedLastSendNothing) {
     const VOR_UINT16 idle = usedContext();
     usedContext();
     char* raw = nullptr;
     EXPECT_EQ(sign(idle, "0x00", kLegacyAddress, &raw), VOR_RV_ARGUMENT_BAD);
+    EXPECT_EQ(sign(idle, kPrevTx, kCashAddress, &raw), VOR_RV_ARGUMENT_BAD);
     EXPECT_TRUE(token->receivedHex().empty());
 }
 
