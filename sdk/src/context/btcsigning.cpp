@@ -22,9 +22,9 @@ bool isSet(const VOR_ENUM_BOOL& flag) {
     return bits != 0;
 }
 
-// Whether a payment of the coin type can go to the address; a coin type without address rules
-// is left for signTX() to refuse.
-bool payable(VOR_ENUM_COINTYPE_BTC coinType, const char* address) {
+}  // namespace
+
+bool ContextBTC::canPay(const char* address) const {
     bitcoin::util::uchar_vector script;
     if (coinType == VOR_COINTYPE_BTC || coinType == VOR_COINTYPE_LTC ||
         coinType == VOR_COINTYPE_USDT) {
@@ -35,8 +35,6 @@ bool payable(VOR_ENUM_COINTYPE_BTC coinType, const char* address) {
     }
     return true;
 }
-
-}  // namespace
 
 uint64_t ContextBTC::signTX(std::vector<INPUT_BTC> inputs, std::vector<OUTPUT_BTC> outputs,
                             uint32_t lockTime, std::string& raw) {
@@ -84,7 +82,7 @@ uint64_t ContextBTC::signTX(std::vector<INPUT_BTC> inputs, std::vector<OUTPUT_BT
 
 uint64_t ContextBTC::buildUSDTOutputs(const char* address, uint64_t amount, OUTPUT_BTC& payload,
                                       OUTPUT_BTC& payment) {
-    if (!payable(coinType, address)) {
+    if (!canPay(address)) {
         return VOR_RV_ARGUMENT_BAD;
     }
     bitcoin::util::uchar_vector data{std::string(kOmniSimpleSendHeader)};
