@@ -36,9 +36,12 @@ VOR_RV VOR_GetMainHDNodeETH(VOR_UINT16 contextID, VOR_UINT32 format, char** key)
 VOR_RV VOR_SignTransactionETH(VOR_UINT16 contextID, BIP32_Path path, VOR_UINT32 nonce,
                               VOR_UINT32 gasLimit, const char* gasPrice, const char* to,
                               const char* value, const char* data, char** raw) {
-    // Checked before the lookup too, so that a refused call does not even activate the context.
-    if (!vor::readSigningTexts(gasPrice, to, value, data)) {
-        return VOR_RV_ARGUMENT_BAD;
+    // Read before the lookup too, so that a refused call does not even activate the context.
+    const VOR_RV checked = vor::guarded([&] {
+        return vor::readSigningTexts(gasPrice, to, value, data) ? VOR_RV_OK : VOR_RV_ARGUMENT_BAD;
+    });
+    if (checked != VOR_RV_OK) {
+        return checked;
     }
     return withContextText<ContextETH>(contextID, raw, [&](ContextETH& c, std::string& text) {
         return c.signTransaction(path, nonce, gasLimit, gasPrice, to, value, data, text);
@@ -46,8 +49,10 @@ VOR_RV VOR_SignTransactionETH(VOR_UINT16 contextID, BIP32_Path path, VOR_UINT32 
 }
 
 VOR_RV VOR_BuildERC20AbiETH(VOR_UINT16 contextID, const char* to, const char* amount, char** abi) {
-    if (!vor::readTransferTexts(to, amount)) {
-        return VOR_RV_ARGUMENT_BAD;
+    const VOR_RV checked = vor::guarded(
+        [&] { return vor::readTransferTexts(to, amount) ? VOR_RV_OK : VOR_RV_ARGUMENT_BAD; });
+    if (checked != VOR_RV_OK) {
+        return checked;
     }
     return withContextText<ContextETH>(contextID, abi, [&](ContextETH& c, std::string& text) {
         return c.buildERC20Abi(to, amount, text);
