@@ -57,10 +57,8 @@ VOR_RV VOR_UnlockDevice(VOR_UINT16 deviceID);
    VOR_RV_ARGUMENT_BAD, and so does a text argument that does not denote exactly one value,
    before anything is sent. A key-path prefix (mainPath) is "m" and per level "/" and a decimal
    index below 2^31, hardened with ' or h. */
-VOR_RV VOR_CreateContextBTC(CONTEXT_PARAMS_BTC params, VOR_UINT16 deviceID,
-                            VOR_UINT16* contextID);
-VOR_RV VOR_CreateContextETH(CONTEXT_PARAMS_ETH params, VOR_UINT16 deviceID,
-                            VOR_UINT16* contextID);
+VOR_RV VOR_CreateContextBTC(CONTEXT_PARAMS_BTC params, VOR_UINT16 deviceID, VOR_UINT16* contextID);
+VOR_RV VOR_CreateContextETH(CONTEXT_PARAMS_ETH params, VOR_UINT16 deviceID, VOR_UINT16* contextID);
 VOR_RV VOR_ClearContext(VOR_UINT16 contextID);
 
 /* On a context of either family. The PIN is decimal digits; the time-out is at most 600. */
@@ -79,9 +77,9 @@ VOR_RV VOR_GetMainHDNodeBTC(VOR_UINT16 contextID, char** xpub);
 VOR_RV VOR_SetUnitBTC(VOR_UINT16 contextID, VOR_BTC_UNIT_TYPE unit);
 VOR_RV VOR_GetAddressBTC(VOR_UINT16 contextID, BIP32_Path path, VOR_UINT32 tag, char** address);
 VOR_RV VOR_SetMyAddressBTC(VOR_UINT16 contextID, BIP32_Path path, char** address);
-VOR_RV VOR_SignTransactionBTC(VOR_UINT16 contextID, const INPUT_BTC* inputs,
-                              VOR_UINT16 inputCount, const OUTPUT_BTC* outputs,
-                              VOR_UINT16 outputCount, VOR_UINT32 lockTime, char** raw);
+VOR_RV VOR_SignTransactionBTC(VOR_UINT16 contextID, const INPUT_BTC* inputs, VOR_UINT16 inputCount,
+                              const OUTPUT_BTC* outputs, VOR_UINT16 outputCount,
+                              VOR_UINT32 lockTime, char** raw);
 /* Fills outputs[0] with the Omni Layer payload and outputs[1] with the payment of 546 units to
    the recipient, whose pointer (not a copy) it keeps: the text must outlive the records. */
 VOR_RV VOR_BuildUSDTOutputs(VOR_UINT16 contextID, const char* recipient, VOR_UINT64 amount,
@@ -103,8 +101,7 @@ VOR_RV VOR_SignTransactionETH(VOR_UINT16 contextID, BIP32_Path path, VOR_UINT32 
                               VOR_UINT32 gasLimit, const char* gasPrice, const char* to,
                               const char* value, const char* data, char** raw);
 /* transfer(to, amount): to must be 40 hex digits, amount a decimal text below 2^256. */
-VOR_RV VOR_BuildERC20AbiETH(VOR_UINT16 contextID, const char* to, const char* amount,
-                            char** abi);
+VOR_RV VOR_BuildERC20AbiETH(VOR_UINT16 contextID, const char* to, const char* amount, char** abi);
 
 /* Bluetooth: not available on this platform, each reports VOR_RV_NOT_SUPPORTED. */
 VOR_RV VOR_initDevice(void);

@@ -56,21 +56,21 @@ const std::string kId = kPrevTx;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BtcPrevTx,
-    testing::Values(
-        PrevTxCase{"sixtyThreeDigits", kId.substr(1), kLegacyAddress, VOR_RV_ARGUMENT_BAD},
-        PrevTxCase{"sixtyFiveDigits", kId + "0", kLegacyAddress, VOR_RV_ARGUMENT_BAD},
-        PrevTxCase{"sixtySixDigits", kId + "00", kLegacyAddress, VOR_RV_ARGUMENT_BAD},
-        PrevTxCase{"prefixed", "0x" + kId, kLegacyAddress, VOR_RV_ARGUMENT_BAD},
-        PrevTxCase{"notHex", kId.substr(2) + "zz", kLegacyAddress, VOR_RV_ARGUMENT_BAD},
-        PrevTxCase{"blankInside", kId.substr(0, 31) + " " + kId.substr(32), kLegacyAddress,
-                   VOR_RV_ARGUMENT_BAD},
-        PrevTxCase{"empty", "", kLegacyAddress, VOR_RV_ARGUMENT_BAD},
-        PrevTxCase{"addressWithBadChecksum", kId, "1A1zP1eP5QGefi2DMPTfTL5SLmv7DivfNb",
-                   VOR_RV_ARGUMENT_BAD},
-        PrevTxCase{"testNetworkAddress", kId, "mipcBbFg9gMiCh81Kj8tqqdgoZub1ZJRfn",
-                   VOR_RV_ARGUMENT_BAD},
-        PrevTxCase{"cashAddressOnBitcoin", kId, kCashAddress, VOR_RV_ARGUMENT_BAD},
-        PrevTxCase{"notAnAddress", kId, "x", VOR_RV_ARGUMENT_BAD}),
+    testing::Values(PrevTxCase{"sixtyThreeDigits", kId.substr(1), kLegacyAddress,
+                               VOR_RV_ARGUMENT_BAD},
+                    PrevTxCase{"sixtyFiveDigits", kId + "0", kLegacyAddress, VOR_RV_ARGUMENT_BAD},
+                    PrevTxCase{"sixtySixDigits", kId + "00", kLegacyAddress, VOR_RV_ARGUMENT_BAD},
+                    PrevTxCase{"prefixed", "0x" + kId, kLegacyAddress, VOR_RV_ARGUMENT_BAD},
+                    PrevTxCase{"notHex", kId.substr(2) + "zz", kLegacyAddress, VOR_RV_ARGUMENT_BAD},
+                    PrevTxCase{"blankInside", kId.substr(0, 31) + " " + kId.substr(32),
+                               kLegacyAddress, VOR_RV_ARGUMENT_BAD},
+                    PrevTxCase{"empty", "", kLegacyAddress, VOR_RV_ARGUMENT_BAD},
+                    PrevTxCase{"addressWithBadChecksum", kId, "1A1zP1eP5QGefi2DMPTfTL5SLmv7DivfNb",
+                               VOR_RV_ARGUMENT_BAD},
+                    PrevTxCase{"testNetworkAddress", kId, "mipcBbFg9gMiCh81Kj8tqqdgoZub1ZJRfn",
+                               VOR_RV_ARGUMENT_BAD},
+                    PrevTxCase{"cashAddressOnBitcoin", kId, kCashAddress, VOR_RV_ARGUMENT_BAD},
+                    PrevTxCase{"notAnAddress", kId, "x", VOR_RV_ARGUMENT_BAD}),
     [](const auto& info) { return info.param.name; });
 
 // The refusal comes before the context's activation.
