@@ -11,7 +11,7 @@ packages=(
   qml-module-qt-labs-platform qml-module-qtquick-templates2
   libgrpc++-dev protobuf-compiler-grpc libprotobuf-dev protobuf-compiler
   libhidapi-dev libusb-1.0-0-dev libmbedtls-dev libsecp256k1-dev libcrypto++-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libgmp-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libgmp-dev python3-bitcoinlib
   xvfb xauth x11-apps x11-utils imagemagick
 )
 

@@ -54,29 +54,32 @@ VOR_RV VOR_UnlockDevice(VOR_UINT16 deviceID);
    a contextID selects the family's applet and resends the context's settings first when another
    context, or a device function that selects applets or sends raw APDUs, was used last.
    Unregistered handles, contexts of the other family and null pointers give
-   VOR_RV_ARGUMENT_BAD. */
-VOR_RV VOR_CreateContextBTC(CONTEXT_PARAMS_BTC params, VOR_UINT16 deviceID,
-                            VOR_UINT16* contextID);
-VOR_RV VOR_CreateContextETH(CONTEXT_PARAMS_ETH params, VOR_UINT16 deviceID,
-                            VOR_UINT16* contextID);
+   VOR_RV_ARGUMENT_BAD, and so does a text argument that does not denote exactly one value,
+   before anything is sent. A key-path prefix (mainPath) is "m" and per level "/" and a decimal
+   index below 2^31, hardened with ' or h. */
+VOR_RV VOR_CreateContextBTC(CONTEXT_PARAMS_BTC params, VOR_UINT16 deviceID, VOR_UINT16* contextID);
+VOR_RV VOR_CreateContextETH(CONTEXT_PARAMS_ETH params, VOR_UINT16 deviceID, VOR_UINT16* contextID);
 VOR_RV VOR_ClearContext(VOR_UINT16 contextID);
 
-/* On a context of either family. The time-out is at most 600. */
+/* On a context of either family. The PIN is decimal digits; the time-out is at most 600. */
 VOR_RV VOR_ShowVirtualPwd(VOR_UINT16 contextID);
 VOR_RV VOR_CancelVirtualPwd(VOR_UINT16 contextID);
 VOR_RV VOR_VerifyPIN(VOR_UINT16 contextID, const char* pin, unsigned long* retry);
 VOR_RV VOR_SetTimeOut(VOR_UINT16 contextID, VOR_UINT16 timeout);
 
 /* Bitcoin family: Bitcoin, Bitcoin Cash, Litecoin, USDT. Counts, key-path lengths and change
-   output indexes above 255 give VOR_RV_ARGUMENT_BAD before anything is sent. */
+   output indexes above 255 give VOR_RV_ARGUMENT_BAD before anything is sent, and so do a
+   previous transaction id other than 64 hex digits and a payment or USDT recipient address the
+   context's coin cannot pay (Base58Check or bech32 "bc" for Bitcoin, Litecoin and USDT,
+   cashaddr for Bitcoin Cash). */
 VOR_RV VOR_GetHDNodeBTC(VOR_UINT16 contextID, BIP32_Path path, char** xpub);
 VOR_RV VOR_GetMainHDNodeBTC(VOR_UINT16 contextID, char** xpub);
 VOR_RV VOR_SetUnitBTC(VOR_UINT16 contextID, VOR_BTC_UNIT_TYPE unit);
 VOR_RV VOR_GetAddressBTC(VOR_UINT16 contextID, BIP32_Path path, VOR_UINT32 tag, char** address);
 VOR_RV VOR_SetMyAddressBTC(VOR_UINT16 contextID, BIP32_Path path, char** address);
-VOR_RV VOR_SignTransactionBTC(VOR_UINT16 contextID, const INPUT_BTC* inputs,
-                              VOR_UINT16 inputCount, const OUTPUT_BTC* outputs,
-                              VOR_UINT16 outputCount, VOR_UINT32 lockTime, char** raw);
+VOR_RV VOR_SignTransactionBTC(VOR_UINT16 contextID, const INPUT_BTC* inputs, VOR_UINT16 inputCount,
+                              const OUTPUT_BTC* outputs, VOR_UINT16 outputCount,
+                              VOR_UINT32 lockTime, char** raw);
 /* Fills outputs[0] with the Omni Layer payload and outputs[1] with the payment of 546 units to
    the recipient, whose pointer (not a copy) it keeps: the text must outlive the records. */
 VOR_RV VOR_BuildUSDTOutputs(VOR_UINT16 contextID, const char* recipient, VOR_UINT64 amount,
@@ -84,8 +87,9 @@ VOR_RV VOR_BuildUSDTOutputs(VOR_UINT16 contextID, const char* recipient, VOR_UIN
 
 /* Ethereum family: Ethereum and Ethereum Classic. The chain id of a context is 0 to 255, the
    byte the device signs. Gas price and value are decimal texts in wei below 2^256 (an empty
-   value is 0), recipient and data hex texts with an optional "0x"; a text that is not valid
-   gives VOR_RV_ARGUMENT_BAD and nothing is signed. Results are "0x" and lower-case hex, except
+   value is 0); the recipient is empty or "0x" (a contract creation) or 40 hex digits, the data
+   whole bytes of hex digits, each with an optional "0x"; a text that is not valid gives
+   VOR_RV_ARGUMENT_BAD and nothing is sent. Results are "0x" and lower-case hex, except
    the extended key of format 1. */
 VOR_RV VOR_GetAddressETH(VOR_UINT16 contextID, BIP32_Path path, VOR_UINT32 tag, char** address);
 VOR_RV VOR_SetMyAddressETH(VOR_UINT16 contextID, BIP32_Path path, char** address);
@@ -97,8 +101,7 @@ VOR_RV VOR_SignTransactionETH(VOR_UINT16 contextID, BIP32_Path path, VOR_UINT32 
                               VOR_UINT32 gasLimit, const char* gasPrice, const char* to,
                               const char* value, const char* data, char** raw);
 /* transfer(to, amount): to must be 40 hex digits, amount a decimal text below 2^256. */
-VOR_RV VOR_BuildERC20AbiETH(VOR_UINT16 contextID, const char* to, const char* amount,
-                            char** abi);
+VOR_RV VOR_BuildERC20AbiETH(VOR_UINT16 contextID, const char* to, const char* amount, char** abi);
 
 /* Bluetooth: not available on this platform, each reports VOR_RV_NOT_SUPPORTED. */
 VOR_RV VOR_initDevice(void);

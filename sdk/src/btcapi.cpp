@@ -1,4 +1,6 @@
 // The exported functions of the Bitcoin family.
+#include <cctype>
+#include <memory>
 #include <vector>
 
 #include "VOR_SDK.h"
@@ -11,14 +13,27 @@ using vor::withContextText;
 
 namespace {
 
-// Every text the serializer will read must be there.
-bool recordsReadable(const INPUT_BTC* inputs, VOR_UINT16 inputCount, const OUTPUT_BTC* outputs,
-                     VOR_UINT16 outputCount) {
+// 64 hex digits: any other text would be read as the id of some other transaction.
+bool isTransactionId(const char* text) {
+    size_t digits = 0;
+    for (; text[digits] != '\0'; ++digits) {
+        if (digits == 64 || std::isxdigit(static_cast<unsigned char>(text[digits])) == 0) {
+            return false;
+        }
+    }
+    return digits == 64;
+}
+
+// Every text the serializer will read must be there, and every previous id one.
+bool recordsUsable(const INPUT_BTC* inputs, VOR_UINT16 inputCount, const OUTPUT_BTC* outputs,
+                   VOR_UINT16 outputCount) {
     if ((inputCount != 0 && inputs == nullptr) || (outputCount != 0 && outputs == nullptr)) {
         return false;
     }
     for (VOR_UINT16 i = 0; i < inputCount; ++i) {
-        if (inputs[i].prevTxHash == nullptr) return false;
+        if (inputs[i].prevTxHash == nullptr || !isTransactionId(inputs[i].prevTxHash)) {
+            return false;
+        }
     }
     for (VOR_UINT16 i = 0; i < outputCount; ++i) {
         if (outputs[i].type == VOR_BTC_OUTPUT_PAYMENT && outputs[i].payment.address == nullptr) {
@@ -27,6 +42,27 @@ bool recordsReadable(const INPUT_BTC* inputs, VOR_UINT16 inputCount, const OUTPU
     }
     return true;
 }
+
+// The handle's Bitcoin-family context, found without activating it: addresses are read before
+// the lookup activates the context, so that a refused call sends nothing. Null for any other
+// handle, which that lookup refuses.
+std::shared_ptr<ContextBTC> unactivated(VOR_UINT16 contextID) {
+    return std::dynamic_pointer_cast<ContextBTC>(vor::contextRegistry()->find(contextID));
+}
+
+// Every payment goes to an address the coin can pay.
+bool payable(VOR_UINT16 contextID, const OUTPUT_BTC* outputs, VOR_UINT16 outputCount) {
+    const std::shared_ptr<ContextBTC> context = unactivated(contextID);
+    for (VOR_UINT16 i = 0; context && i < outputCount; ++i) {
+        if (outputs[i].type == VOR_BTC_OUTPUT_PAYMENT &&
+            !context->canPay(outputs[i].payment.address)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+VOR_RV argumentBadUnless(bool sound) { return sound ? VOR_RV_OK : VOR_RV_ARGUMENT_BAD; }
 
 }  // namespace
 
@@ -61,8 +97,12 @@ VOR_RV VOR_SetMyAddressBTC(VOR_UINT16 contextID, BIP32_Path path, char** address
 VOR_RV VOR_SignTransactionBTC(VOR_UINT16 contextID, const INPUT_BTC* inputs, VOR_UINT16 inputCount,
                               const OUTPUT_BTC* outputs, VOR_UINT16 outputCount,
                               VOR_UINT32 lockTime, char** raw) {
-    if (!recordsReadable(inputs, inputCount, outputs, outputCount)) {
-        return VOR_RV_ARGUMENT_BAD;
+    const VOR_RV checked = vor::guarded([&] {
+        return argumentBadUnless(recordsUsable(inputs, inputCount, outputs, outputCount) &&
+                                 payable(contextID, outputs, outputCount));
+    });
+    if (checked != VOR_RV_OK) {
+        return checked;
     }
     return withContextText<ContextBTC>(contextID, raw, [&](ContextBTC& c, std::string& text) {
         std::vector<INPUT_BTC> in(inputs, inputs + inputCount);
@@ -75,6 +115,13 @@ VOR_RV VOR_BuildUSDTOutputs(VOR_UINT16 contextID, const char* recipient, VOR_UIN
                             OUTPUT_BTC outputs[2]) {
     if (recipient == nullptr || outputs == nullptr) {
         return VOR_RV_ARGUMENT_BAD;
+    }
+    const VOR_RV checked = vor::guarded([&] {
+        const std::shared_ptr<ContextBTC> context = unactivated(contextID);
+        return argumentBadUnless(!context || context->canPay(recipient));
+    });
+    if (checked != VOR_RV_OK) {
+        return checked;
     }
     return withContext<ContextBTC>(contextID, [&](ContextBTC& c) {
         return c.buildUSDTOutputs(recipient, amount, outputs[0], outputs[1]);

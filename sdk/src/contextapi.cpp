@@ -6,6 +6,7 @@
 #include "context/contextbtc.h"
 #include "context/contextcall.h"
 #include "context/contexteth.h"
+#include "context/keypathtext.h"
 #include "deviceregistry.h"
 
 namespace {
@@ -27,13 +28,22 @@ VOR_RV createContext(VOR_UINT16 deviceID, VOR_UINT16* contextID,
     return context->activeSelf();
 }
 
+// Any other character would reach the device as a wrong digit and cost a try.
+bool isDigits(const char* pin) {
+    for (; *pin != '\0'; ++pin) {
+        if (*pin < '0' || *pin > '9') return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 extern "C" {
 
 VOR_RV VOR_CreateContextBTC(CONTEXT_PARAMS_BTC params, VOR_UINT16 deviceID, VOR_UINT16* contextID) {
     return vor::guarded([&]() -> VOR_RV {
-        if (params.mainPath == nullptr || contextID == nullptr) {
+        if (params.mainPath == nullptr || !vor::isKeyPathText(params.mainPath) ||
+            contextID == nullptr) {
             return VOR_RV_ARGUMENT_BAD;
         }
         return createContext(deviceID, contextID,
@@ -45,8 +55,8 @@ VOR_RV VOR_CreateContextETH(CONTEXT_PARAMS_ETH params, VOR_UINT16 deviceID, VOR_
     return vor::guarded([&]() -> VOR_RV {
         // The device signs the chain id's low byte alone: a larger one would be signed for
         // another chain, where the transaction could be replayed.
-        if (params.mainPath == nullptr || contextID == nullptr || params.chainId < 0 ||
-            params.chainId > 0xFF) {
+        if (params.mainPath == nullptr || !vor::isKeyPathText(params.mainPath) ||
+            contextID == nullptr || params.chainId < 0 || params.chainId > 0xFF) {
             return VOR_RV_ARGUMENT_BAD;
         }
         return createContext(
@@ -73,7 +83,7 @@ VOR_RV VOR_CancelVirtualPwd(VOR_UINT16 contextID) {
 }
 
 VOR_RV VOR_VerifyPIN(VOR_UINT16 contextID, const char* pin, unsigned long* retry) {
-    if (pin == nullptr || retry == nullptr) {
+    if (pin == nullptr || retry == nullptr || !isDigits(pin)) {
         return VOR_RV_ARGUMENT_BAD;
     }
     return vor::withContext<vor::Context>(

@@ -24,6 +24,18 @@ bool isSet(const VOR_ENUM_BOOL& flag) {
 
 }  // namespace
 
+bool ContextBTC::canPay(const char* address) const {
+    bitcoin::util::uchar_vector script;
+    if (coinType == VOR_COINTYPE_BTC || coinType == VOR_COINTYPE_LTC ||
+        coinType == VOR_COINTYPE_USDT) {
+        return btc::buildScriptPubFromAddress(address, script) == VOR_RV_OK;
+    }
+    if (coinType == VOR_COINTYPE_BCH) {
+        return bch::buildScriptPubFromAddress(address, script) == VOR_RV_OK;
+    }
+    return true;
+}
+
 uint64_t ContextBTC::signTX(std::vector<INPUT_BTC> inputs, std::vector<OUTPUT_BTC> outputs,
                             uint32_t lockTime, std::string& raw) {
     auto token = device();
@@ -70,6 +82,9 @@ uint64_t ContextBTC::signTX(std::vector<INPUT_BTC> inputs, std::vector<OUTPUT_BT
 
 uint64_t ContextBTC::buildUSDTOutputs(const char* address, uint64_t amount, OUTPUT_BTC& payload,
                                       OUTPUT_BTC& payment) {
+    if (!canPay(address)) {
+        return VOR_RV_ARGUMENT_BAD;
+    }
     bitcoin::util::uchar_vector data{std::string(kOmniSimpleSendHeader)};
     for (int shift = 56; shift >= 0; shift -= 8) {
         data.push_back(static_cast<unsigned char>(amount >> shift));

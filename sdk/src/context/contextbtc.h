@@ -24,10 +24,14 @@ public:
     // transaction cannot be serialized.
     virtual uint64_t signTX(std::vector<INPUT_BTC> inputs, std::vector<OUTPUT_BTC> outputs,
                             uint32_t lockTime, std::string& raw);
+    // Whether a payment of the context's coin can go to the address. A coin type without
+    // address rules says yes and leaves the refusal to signTX().
+    bool canPay(const char* address) const;
     // Keeps unit even when the device refuses it.
     virtual uint64_t setUnit(VOR_BTC_UNIT_TYPE unit);
     // The Omni Layer simple send of `amount` to `address` (the pointer itself is kept) as a
-    // null-data record and a 546-unit payment record.
+    // null-data record and a 546-unit payment record. An address the coin cannot pay is a bad
+    // argument and the records are left alone.
     virtual uint64_t buildUSDTOutputs(const char* address, uint64_t amount, OUTPUT_BTC& payload,
                                       OUTPUT_BTC& payment);
 

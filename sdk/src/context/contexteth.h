@@ -23,9 +23,9 @@ public:
     // Format 0: "0x" and the public key's hex; 1: the extended key; others: a bad argument.
     virtual uint64_t getHDNode(VOR_UINT8 format, BIP32_Path path, std::string& key);
     virtual uint64_t getMainHDNode(VOR_UINT8 format, std::string& key);
-    // Gas price and value are decimal texts in wei, recipient and data hex texts. A text that
-    // is not what it should be is a bad argument and nothing is signed. On success raw is "0x"
-    // and the signed transaction's hex.
+    // Gas price and value are decimal texts in wei, recipient and data hex texts, as
+    // readSigningTexts() takes them. A text that is not what it should be is a bad argument and
+    // nothing is signed. On success raw is "0x" and the signed transaction's hex.
     virtual uint64_t signTransaction(BIP32_Path path, VOR_UINT32 nonce, VOR_UINT32 gasLimit,
                                      const char* gasPrice, const char* to, const char* value,
                                      const char* data, std::string& raw);
