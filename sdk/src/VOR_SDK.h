@@ -51,8 +51,9 @@ VOR_RV VOR_LockDevice(VOR_UINT16 deviceID);
 VOR_RV VOR_UnlockDevice(VOR_UINT16 deviceID);
 
 /* Coin contexts. A context works with one coin family on one device; every function that takes
-   a contextID selects the family's applet and resends the context's settings first when another
-   context, or a device function that selects applets or sends raw APDUs, was used last.
+   a contextID selects the family's applet and resends the context's settings first unless that
+   context was the last one used, with no context created and no device function that selects
+   applets or sends raw APDUs called since.
    Unregistered handles, contexts of the other family and null pointers give
    VOR_RV_ARGUMENT_BAD. */
 VOR_RV VOR_CreateContextBTC(CONTEXT_PARAMS_BTC params, VOR_UINT16 deviceID,

@@ -10,8 +10,9 @@
 
 namespace {
 
-// Registers the context, writes its handle and activates it directly, leaving the last-used
-// mark as it was; the activation's code.
+// Registers the context, writes its handle and activates it directly; the activation's code.
+// Its applet is selected now, so no other context stays marked, and neither does this one: its
+// first use activates it again.
 VOR_RV createContext(VOR_UINT16 deviceID, VOR_UINT16* contextID,
                      const std::shared_ptr<vor::Context>& context) {
     const std::shared_ptr<vor::TokenInterface> token = vor::deviceRegistry()->getOne(deviceID);
@@ -24,6 +25,7 @@ VOR_RV createContext(VOR_UINT16 deviceID, VOR_UINT16* contextID,
     }
     *contextID = handle;
     vor::ExclusiveUse hold(*token);
+    vor::contextRegistry()->clearLast();
     return context->activeSelf();
 }
 

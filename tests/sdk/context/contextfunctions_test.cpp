@@ -152,6 +152,7 @@ struct RawEnumCase {
     const char* name;
     std::function<VOR_RV(VOR_UINT16 device, VOR_UINT16 context)> call;
     VOR_RV code;
+    const char* unsent;  // prefix of the commands that must not go out; "" for none at all
 };
 
 class RawEnumValue : public CoinFixture, public ::testing::WithParamInterface<RawEnumCase> {};
@@ -159,7 +160,7 @@ class RawEnumValue : public CoinFixture, public ::testing::WithParamInterface<Ra
 TEST_P(RawEnumValue, ReadAsItsNumberAndRefused) {
     const VOR_UINT16 context = createBtc();
     EXPECT_EQ(GetParam().call(device, context), GetParam().code);
-    EXPECT_TRUE(token->receivedHex().empty());
+    EXPECT_EQ(sent(GetParam().unsent), 0u);
 }
 
 // Creates a context from params whose field is set by bytes; the handle must stay unwritten.
@@ -191,25 +192,25 @@ INSTANTIATE_TEST_SUITE_P(
                         return createWith(
                             d, [](CONTEXT_PARAMS_BTC& p) { setBits(p.coinType, 0x80000000); });
                     },
-                    VOR_RV_ARGUMENT_BAD},
+                    VOR_RV_ARGUMENT_BAD, ""},
         RawEnumCase{"CoinTypeBeyondTheAppletsByte",
                     [](VOR_UINT16 d, VOR_UINT16) {
                         return createWith(
                             d, [](CONTEXT_PARAMS_BTC& p) { setBits(p.coinType, 0x100); });
                     },
-                    VOR_RV_ARGUMENT_BAD},
+                    VOR_RV_ARGUMENT_BAD, ""},
         RawEnumCase{"TransTypeTopBit",
                     [](VOR_UINT16 d, VOR_UINT16) {
                         return createWith(
                             d, [](CONTEXT_PARAMS_BTC& p) { setBits(p.transType, 0xFFFFFFFF); });
                     },
-                    VOR_RV_ARGUMENT_BAD},
+                    VOR_RV_ARGUMENT_BAD, ""},
         RawEnumCase{"OutputTypeTopBit",
                     [](VOR_UINT16, VOR_UINT16 c) { return signWithOutputType(c, 0x80000000); },
-                    VOR_RV_ERROR},
+                    VOR_RV_ERROR, "00f8"},
         RawEnumCase{"OutputTypeUnknown",
-                    [](VOR_UINT16, VOR_UINT16 c) { return signWithOutputType(c, 2); },
-                    VOR_RV_ERROR}),
+                    [](VOR_UINT16, VOR_UINT16 c) { return signWithOutputType(c, 2); }, VOR_RV_ERROR,
+                    "00f8"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ContextFunctions, UsdtOutputs) {

@@ -174,13 +174,13 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  ethAddress,
                  {kSelectEthHex, "00fb00f0", kEthAddressCommand}},
-        MarkCase{"CreatedContextIsMarked",
+        MarkCase{"CreatedContextIsActivatedAgainOnFirstUse",
                  [](MarkFollowsSelection& f) {
                      EXPECT_EQ(btcAddress(f.createBtc()), VOR_RV_OK);
                      return f.createBtc(VOR_COINTYPE_LTC);
                  },
                  btcAddress,
-                 {kBtcAddressCommand}},
+                 {kSelectBtcHex, "00fb00f0", "00fa0200", "00f50200", kBtcAddressCommand}},
         MarkCase{"ContextRefusedAtCreationIsActivatedAgain",
                  [](MarkFollowsSelection& f) {
                      EXPECT_EQ(btcAddress(f.createBtc()), VOR_RV_OK);
