@@ -4,6 +4,7 @@
 #include "VOR_SDK.h"
 #include "context/contextbtc.h"
 #include "context/contextcall.h"
+#include "enumbits.h"
 
 using vor::ContextBTC;
 using vor::withContext;
@@ -21,7 +22,8 @@ bool recordsReadable(const INPUT_BTC* inputs, VOR_UINT16 inputCount, const OUTPU
         if (inputs[i].prevTxHash == nullptr) return false;
     }
     for (VOR_UINT16 i = 0; i < outputCount; ++i) {
-        if (outputs[i].type == VOR_BTC_OUTPUT_PAYMENT && outputs[i].payment.address == nullptr) {
+        if (vor::enumBits(outputs[i].type) == VOR_BTC_OUTPUT_PAYMENT &&
+            outputs[i].payment.address == nullptr) {
             return false;
         }
     }
@@ -43,6 +45,9 @@ VOR_RV VOR_GetMainHDNodeBTC(VOR_UINT16 contextID, char** xpub) {
 }
 
 VOR_RV VOR_SetUnitBTC(VOR_UINT16 contextID, VOR_BTC_UNIT_TYPE unit) {
+    if (!vor::fitsEnum(vor::enumBits(unit))) {
+        return VOR_RV_ARGUMENT_BAD;
+    }
     return withContext<ContextBTC>(contextID, [&](ContextBTC& c) { return c.setUnit(unit); });
 }
 

@@ -7,6 +7,7 @@
 #include "context/contextcall.h"
 #include "context/contexteth.h"
 #include "deviceregistry.h"
+#include "enumbits.h"
 
 namespace {
 
@@ -36,6 +37,12 @@ extern "C" {
 VOR_RV VOR_CreateContextBTC(CONTEXT_PARAMS_BTC params, VOR_UINT16 deviceID, VOR_UINT16* contextID) {
     return vor::guarded([&]() -> VOR_RV {
         if (params.mainPath == nullptr || contextID == nullptr) {
+            return VOR_RV_ARGUMENT_BAD;
+        }
+        // The applet gets the coin type's low byte: a larger number would reach it as another
+        // coin.
+        if (vor::enumBits(params.coinType) > 0xFF ||
+            !vor::fitsEnum(vor::enumBits(params.transType))) {
             return VOR_RV_ARGUMENT_BAD;
         }
         return createContext(deviceID, contextID,
