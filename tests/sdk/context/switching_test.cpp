@@ -95,14 +95,13 @@ INSTANTIATE_TEST_SUITE_P(
                                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Whatever selects an applet moves the mark: a context used before another context's
+// Whatever selects an applet takes the mark away: a context used before another context's
 // activation, whole or broken off after its SELECT, is selected again before its command.
 class MarkFollowsSelection;
 
 struct MarkCase {
     const char* name;
-    // Uses the context under test, then lets another context's activation run; gives the
-    // context under test.
+    // What happens before the call; gives the context the call uses.
     std::function<VOR_UINT16(MarkFollowsSelection&)> arrange;
     std::function<VOR_RV(VOR_UINT16)> use;
     std::vector<std::string> traffic;
@@ -170,6 +169,17 @@ INSTANTIATE_TEST_SUITE_P(
                      const VOR_UINT16 a = f.createEth();
                      EXPECT_EQ(ethAddress(a), VOR_RV_OK);
                      createBtcRefusingTimeOut(f);
+                     return a;
+                 },
+                 ethAddress,
+                 {kSelectEthHex, "00fb00f0", kEthAddressCommand}},
+        MarkCase{"BitcoinReactivationRefusedAfterEtherUse",
+                 [](MarkFollowsSelection& f) {
+                     const VOR_UINT16 b = f.createBtc();
+                     const VOR_UINT16 a = f.createEth();
+                     EXPECT_EQ(ethAddress(a), VOR_RV_OK);
+                     f.token->forceStatus("00fb", 0x6985, 1);
+                     btcAddress(b);
                      return a;
                  },
                  ethAddress,
