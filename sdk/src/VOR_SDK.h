@@ -44,15 +44,17 @@ VOR_RV VOR_FreeMemory(const char* memory);
 /* Exclusive use: holds the device's exchange lock for the calling thread across several calls,
    so that a sequence of APDUs (a SELECT and its query) is never interleaved with another
    thread's. Recursive on one thread; pair every successful VOR_LockDevice with
-   VOR_UnlockDevice on the same thread. Unregistered handle or a lock not held by this thread:
-   VOR_RV_ARGUMENT_BAD; the lock not obtained within the exchange time-out: VOR_RV_TRANSMIT_ERROR.
- */
+   VOR_UnlockDevice on the same thread (what a thread still holds when it ends is released
+   then, and never passes to another thread). Unregistered handle or a lock not held by this
+   thread: VOR_RV_ARGUMENT_BAD; the lock not obtained within the exchange time-out:
+   VOR_RV_TRANSMIT_ERROR. */
 VOR_RV VOR_LockDevice(VOR_UINT16 deviceID);
 VOR_RV VOR_UnlockDevice(VOR_UINT16 deviceID);
 
 /* Coin contexts. A context works with one coin family on one device; every function that takes
-   a contextID selects the family's applet and resends the context's settings first when another
-   context, or a device function that selects applets or sends raw APDUs, was used last.
+   a contextID selects the family's applet and resends the context's settings first unless that
+   context was the last one used, with no context created and no device function that selects
+   applets or sends raw APDUs called since.
    Unregistered handles, contexts of the other family and null pointers give
    VOR_RV_ARGUMENT_BAD, and so does a text argument that does not denote exactly one value,
    before anything is sent. A key-path prefix (mainPath) is "m" and per level "/" and a decimal

@@ -6,6 +6,7 @@
 #include "VOR_SDK.h"
 #include "context/contextbtc.h"
 #include "context/contextcall.h"
+#include "enumbits.h"
 
 using vor::ContextBTC;
 using vor::withContext;
@@ -36,7 +37,8 @@ bool recordsUsable(const INPUT_BTC* inputs, VOR_UINT16 inputCount, const OUTPUT_
         }
     }
     for (VOR_UINT16 i = 0; i < outputCount; ++i) {
-        if (outputs[i].type == VOR_BTC_OUTPUT_PAYMENT && outputs[i].payment.address == nullptr) {
+        if (vor::enumBits(outputs[i].type) == VOR_BTC_OUTPUT_PAYMENT &&
+            outputs[i].payment.address == nullptr) {
             return false;
         }
     }
@@ -79,6 +81,9 @@ VOR_RV VOR_GetMainHDNodeBTC(VOR_UINT16 contextID, char** xpub) {
 }
 
 VOR_RV VOR_SetUnitBTC(VOR_UINT16 contextID, VOR_BTC_UNIT_TYPE unit) {
+    if (!vor::fitsEnum(vor::enumBits(unit))) {
+        return VOR_RV_ARGUMENT_BAD;
+    }
     return withContext<ContextBTC>(contextID, [&](ContextBTC& c) { return c.setUnit(unit); });
 }
 

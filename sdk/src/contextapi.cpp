@@ -8,11 +8,13 @@
 #include "context/contexteth.h"
 #include "context/keypathtext.h"
 #include "deviceregistry.h"
+#include "enumbits.h"
 
 namespace {
 
-// Registers the context, writes its handle and activates it directly, leaving the last-used
-// mark as it was; the activation's code.
+// Registers the context, writes its handle and activates it directly; the activation's code.
+// Its applet is selected now, so no other context stays marked, and neither does this one: its
+// first use activates it again.
 VOR_RV createContext(VOR_UINT16 deviceID, VOR_UINT16* contextID,
                      const std::shared_ptr<vor::Context>& context) {
     const std::shared_ptr<vor::TokenInterface> token = vor::deviceRegistry()->getOne(deviceID);
@@ -25,6 +27,7 @@ VOR_RV createContext(VOR_UINT16 deviceID, VOR_UINT16* contextID,
     }
     *contextID = handle;
     vor::ExclusiveUse hold(*token);
+    vor::contextRegistry()->clearLast();
     return context->activeSelf();
 }
 
@@ -44,6 +47,12 @@ VOR_RV VOR_CreateContextBTC(CONTEXT_PARAMS_BTC params, VOR_UINT16 deviceID, VOR_
     return vor::guarded([&]() -> VOR_RV {
         if (params.mainPath == nullptr || !vor::isKeyPathText(params.mainPath) ||
             contextID == nullptr) {
+            return VOR_RV_ARGUMENT_BAD;
+        }
+        // The applet gets the coin type's low byte: a larger number would reach it as another
+        // coin.
+        if (vor::enumBits(params.coinType) > 0xFF ||
+            !vor::fitsEnum(vor::enumBits(params.transType))) {
             return VOR_RV_ARGUMENT_BAD;
         }
         return createContext(deviceID, contextID,

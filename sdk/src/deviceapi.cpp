@@ -22,8 +22,12 @@ namespace {
 // Listings run one at a time: two of them must never both register one new path.
 std::mutex g_listingMutex;
 
+// A null out-pointer is refused before the device is looked up or anything is sent.
 template <class Query>
 VOR_RV textQuery(VOR_UINT16 deviceID, VOR_RV unregistered, char** out, Query query) {
+    if (out == nullptr) {
+        return VOR_RV_ARGUMENT_BAD;
+    }
     return guarded([&]() -> VOR_RV {
         auto token = vor::deviceRegistry()->getOne(deviceID);
         if (!token) {
@@ -56,6 +60,9 @@ VOR_RV selectingQuery(VOR_UINT16 deviceID, VOR_RV unregistered, char** out, Quer
 extern "C" {
 
 VOR_RV VOR_ListDeviceHid(VOR_UINT16 deviceIDs[8]) {
+    if (deviceIDs == nullptr) {
+        return VOR_RV_ARGUMENT_BAD;
+    }
     return guarded([&]() -> VOR_RV {
         std::lock_guard<std::mutex> listing(g_listingMutex);
         const std::vector<std::string> paths = vor::VorlaneHidDevice::enumDevice();
@@ -131,6 +138,9 @@ VOR_BOOL VOR_IsInitialize(VOR_UINT16 deviceID) {
 }
 
 VOR_RV VOR_GetDeviceInfo(VOR_UINT16 deviceID, VOR_DeviceInfoRecord* info) {
+    if (info == nullptr) {
+        return VOR_RV_ARGUMENT_BAD;
+    }
     return guarded([&]() -> VOR_RV {
         auto token = vor::deviceRegistry()->getOne(deviceID);
         if (!token) {
@@ -167,6 +177,9 @@ VOR_RV VOR_GetDeviceCert(VOR_UINT16 deviceID, char** cert) {
 }
 
 VOR_RV VOR_SendOneApdu(VOR_UINT16 deviceID, const char* apduHex, char** responseHex) {
+    if (apduHex == nullptr) {
+        return VOR_RV_ARGUMENT_BAD;
+    }
     // Whatever the APDU selected, no coin applet is known to be selected.
     return selectingQuery(deviceID, VOR_RV_ARGUMENT_BAD, responseHex,
                           [&](vor::TokenInterface& token, std::string& text) {
@@ -189,6 +202,9 @@ VOR_RV Vor_EnumSupportCoins(VOR_UINT16 deviceID, char** coinList) {
 }
 
 VOR_RV VOR_GetAppletVersion(VOR_UINT16 deviceID, const char* appletIdHex, char** version) {
+    if (appletIdHex == nullptr) {
+        return VOR_RV_ARGUMENT_BAD;
+    }
     // It selected the applet asked for.
     return selectingQuery(deviceID, VOR_RV_ARGUMENT_BAD, version,
                           [&](vor::TokenInterface& token, std::string& text) {

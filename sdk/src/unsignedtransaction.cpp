@@ -1,5 +1,7 @@
 #include "unsignedtransaction.h"
 
+#include "enumbits.h"
+
 namespace vor::detail {
 
 void appendPayToPubKeyHash(bitcoin::util::uchar_vector& script,
@@ -37,13 +39,14 @@ VOR_RV serializeUnsignedTransaction(bool segwit, ScriptBuilder buildScript,
     tx << uchar_vector::build_compact_size(outputs.size());
     for (const OUTPUT_BTC& output : outputs) {
         uchar_vector script;
-        if (output.type == VOR_BTC_OUTPUT_PAYMENT) {
+        const uint32_t type = enumBits(output.type);
+        if (type == VOR_BTC_OUTPUT_PAYMENT) {
             const OUTPUT_BTC_PAYMENT& payment = output.payment;
             if (payment.address == nullptr || buildScript(payment.address, script) != VOR_RV_OK) {
                 return VOR_RV_ERROR;
             }
             tx << static_cast<unsigned long long>(payment.amount);
-        } else if (output.type == VOR_BTC_OUTPUT_NULL_DATA) {
+        } else if (type == VOR_BTC_OUTPUT_NULL_DATA) {
             const OUTPUT_BTC_NULL_DATA& nullData = output.nullData;
             // More than the record holds would read past it.
             if (nullData.dataLength > VOR_BTC_NULL_DATA_MAX) return VOR_RV_ERROR;

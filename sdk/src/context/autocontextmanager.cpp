@@ -21,8 +21,10 @@ std::shared_ptr<Context> AutoContextManager::getOne(VOR_UINT16 contextID) {
             return found;
         }
     }
-    // Device traffic, so outside the registry lock. A failed activation shows in the command
-    // that follows.
+    // Whatever the activation sends may change the selected applet, so the mark goes first and
+    // comes back only with a whole activation. Device traffic, so outside the registry lock; a
+    // failed activation shows in the command that follows.
+    clearLast();
     if (found->activeSelf() != VOR_RV_OK) {
         return found;
     }

@@ -8,9 +8,10 @@
 
 namespace vor {
 
-// The coin contexts. A lookup of a context other than the one used last activates it on the
-// device first, since another context or a device query may have selected another applet.
-// The mark is a weak reference, so a cleared context can never carry it on.
+// The coin contexts. The mark names the context whose applet and settings the device holds, or
+// none; a lookup of any other context activates it first. Whatever selects an applet empties
+// the mark while holding the device. The mark is a weak reference, so a cleared context can
+// never carry it on.
 class AutoContextManager : public xManager<Context> {
 public:
     using xManager<Context>::xManager;

@@ -1,10 +1,10 @@
 // Signing of Bitcoin-family transactions and the outputs of a USDT transfer.
 #include <algorithm>
-#include <cstring>
 
 #include "bchtransaction.h"
 #include "btctransaction.h"
 #include "context/contextbtc.h"
+#include "enumbits.h"
 #include "uchar_vector.h"
 
 namespace vor {
@@ -16,11 +16,7 @@ constexpr uint64_t kUsdtDustAmount = 546;
 const char kOmniSimpleSendHeader[] = "6f6d6e69000000000000001f";
 
 // Any nonzero value counts, also one the enumeration has no room for.
-bool isSet(const VOR_ENUM_BOOL& flag) {
-    uint32_t bits = 0;
-    std::memcpy(&bits, &flag, sizeof bits);
-    return bits != 0;
-}
+bool isSet(const VOR_ENUM_BOOL& flag) { return enumBits(flag) != 0; }
 
 }  // namespace
 
@@ -52,7 +48,7 @@ uint64_t ContextBTC::signTX(std::vector<INPUT_BTC> inputs, std::vector<OUTPUT_BT
     std::vector<std::string> changePaths;
     for (size_t i = 0; i < outputs.size(); ++i) {
         const OUTPUT_BTC& output = outputs[i];
-        if (output.type == VOR_BTC_OUTPUT_PAYMENT && isSet(output.payment.isChange)) {
+        if (enumBits(output.type) == VOR_BTC_OUTPUT_PAYMENT && isSet(output.payment.isChange)) {
             changeIndexes.push_back(static_cast<unsigned short>(i));
             changePaths.push_back(full_bip32_path(output.payment.path));
         }

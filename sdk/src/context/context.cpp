@@ -1,9 +1,8 @@
 #include "context/context.h"
 
-#include <cstring>
-
 #include "context/tostring.h"
 #include "deviceregistry.h"
+#include "enumbits.h"
 
 namespace vor {
 
@@ -38,9 +37,7 @@ uint64_t Context::setTimeout(VOR_UINT16 t) {
 Context* Context::getSelf() { return this; }
 
 std::string Context::full_bip32_path(const BIP32_Path& path) const {
-    // A C caller may store any 32-bit value, also one the enumeration has no room for.
-    int32_t change = 0;
-    std::memcpy(&change, &path.change, sizeof change);
+    const int32_t change = static_cast<int32_t>(enumBits(path.change));
     return mainPath + "/" + to_string(change) + "/" +
            to_string(static_cast<unsigned long long>(path.addressIndex));
 }

@@ -25,11 +25,13 @@ constexpr int kInitAnswerTimeoutMs = 3000;
 
 }  // namespace
 
-VorlaneHidDevice::VorlaneHidDevice()
+VorlaneHidDevice::VorlaneHidDevice() : VorlaneHidDevice(std::string()) {}
+
+VorlaneHidDevice::VorlaneHidDevice(std::string path)
     : handle(nullptr),
       vendorId(kVendorId),
       productId(kProductIds[0]),
-      path(),
+      path(std::move(path)),
       firstExchange(true) {}
 
 VorlaneHidDevice::~VorlaneHidDevice() {

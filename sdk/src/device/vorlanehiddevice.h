@@ -16,6 +16,8 @@ namespace vor {
 class VorlaneHidDevice final : public DeviceTypeBase {
 public:
     VorlaneHidDevice();
+    // A device known by its path before any connect: a command opens it there on demand.
+    explicit VorlaneHidDevice(std::string path);
     ~VorlaneHidDevice();
     VorlaneHidDevice(const VorlaneHidDevice&) = delete;
     VorlaneHidDevice& operator=(const VorlaneHidDevice&) = delete;

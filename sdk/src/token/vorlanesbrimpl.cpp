@@ -39,7 +39,7 @@ std::string hexOf(const unsigned char* bytes, size_t len) {
 
 VorlaneSBRImpl::VorlaneSBRImpl(std::string path)
     : apduBuilder(std::make_shared<VorApudBuiler>()),
-      device(std::make_shared<VorlaneHidDevice>()),
+      device(std::make_shared<VorlaneHidDevice>(path)),
       path(std::move(path)) {}
 
 VorlaneSBRImpl::VorlaneSBRImpl(VorlaneHidDevice* device)

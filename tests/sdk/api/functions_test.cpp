@@ -127,6 +127,49 @@ INSTANTIATE_TEST_SUITE_P(
                          VOR_RV_ARGUMENT_BAD}),
     [](const auto& info) { return info.param.name; });
 
+// A null where the interface wants a text, a record or an out-pointer is refused before
+// anything is sent.
+struct NullCase {
+    const char* name;
+    std::function<uint64_t(VOR_UINT16)> call;
+    uint64_t code;
+};
+
+class NullArgument : public Functions, public ::testing::WithParamInterface<NullCase> {};
+
+TEST_P(NullArgument, RefusedWithNothingSent) {
+    EXPECT_EQ(GetParam().call(handle), GetParam().code);
+    EXPECT_TRUE(bus.reportsWritten(device.paths[0]).empty());
+}
+
+char* g_text = nullptr;  // where a text out-pointer that is not the null under test points
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NullArgument,
+    ::testing::Values(
+        NullCase{"listing", [](VOR_UINT16) { return VOR_ListDeviceHid(nullptr); },
+                 VOR_RV_ARGUMENT_BAD},
+        NullCase{"deviceInfo", [](VOR_UINT16 h) { return VOR_GetDeviceInfo(h, nullptr); },
+                 VOR_RV_ARGUMENT_BAD},
+        NullCase{"cert", [](VOR_UINT16 h) { return VOR_GetDeviceCert(h, nullptr); },
+                 VOR_RV_ARGUMENT_BAD},
+        NullCase{"apduText", [](VOR_UINT16 h) { return VOR_SendOneApdu(h, nullptr, &g_text); },
+                 VOR_RV_ARGUMENT_BAD},
+        NullCase{"apduAnswer", [](VOR_UINT16 h) { return VOR_SendOneApdu(h, "00a40400", nullptr); },
+                 VOR_RV_ARGUMENT_BAD},
+        NullCase{"applets", [](VOR_UINT16 h) { return VOR_EnumApplets(h, nullptr); },
+                 VOR_RV_ARGUMENT_BAD},
+        NullCase{"coins", [](VOR_UINT16 h) { return Vor_EnumSupportCoins(h, nullptr); },
+                 VOR_RV_ARGUMENT_BAD},
+        NullCase{"appletId", [](VOR_UINT16 h) { return VOR_GetAppletVersion(h, nullptr, &g_text); },
+                 VOR_RV_ARGUMENT_BAD},
+        NullCase{"appletVersion",
+                 [](VOR_UINT16 h) { return VOR_GetAppletVersion(h, "A001", nullptr); },
+                 VOR_RV_ARGUMENT_BAD},
+        NullCase{"battery", [](VOR_UINT16 h) { return VOR_QueryBattery(h, nullptr); },
+                 VOR_RV_NOT_SUPPORTED}),
+    [](const auto& info) { return info.param.name; });
+
 TEST_F(Functions, DeviceInfoTrafficOrderAndRecord) {
     const std::string serial = "VORIO00000000001";
     answer({"9000", "039000", "059000"});

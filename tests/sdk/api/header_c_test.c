@@ -31,6 +31,11 @@ int main(void) {
     char* text = NULL;
     VOR_DeviceInfoRecord info;
     VOR_UINT8 level = 0xEE;
+    VOR_UINT16 context = 0;
+    int sent = 0;
+    /* A C enumeration holds any 32-bit value, also one with the top bit set. */
+    CONTEXT_PARAMS_BTC params = {(VOR_ENUM_COINTYPE_BTC)0x80000000u, "m/44'/0'/0'",
+                                 VOR_BTC_TRANS_LEGACY};
     const char* version = VOR_GetVersion();
 
     CHECK(strncmp(version, "1.1.0.", 6) == 0 && strlen(version) == 12);
@@ -59,6 +64,19 @@ int main(void) {
     CHECK(VOR_EnumApplets(ids[0], &text) == VOR_RV_OK);
     CHECK(text != NULL && strcmp(text, "a001 ") == 0);
     CHECK(VOR_FreeMemory(text) == VOR_RV_OK);
+
+    sent = simdevice_commands();
+    CHECK(VOR_CreateContextBTC(params, ids[0], &context) == VOR_RV_ARGUMENT_BAD && context == 0);
+    params.coinType = VOR_COINTYPE_BTC;
+    simdevice_answer("9000");
+    simdevice_answer("9000");
+    simdevice_answer("9000");
+    simdevice_answer("9000");
+    CHECK(VOR_CreateContextBTC(params, ids[0], &context) == VOR_RV_OK && context != 0);
+    CHECK(simdevice_commands() == sent + 4);
+    CHECK(VOR_SetUnitBTC(context, (VOR_BTC_UNIT_TYPE)0x80000000u) == VOR_RV_ARGUMENT_BAD);
+    CHECK(simdevice_commands() == sent + 4);
+    CHECK(VOR_ClearContext(context) == VOR_RV_OK);
 
     memset(&info, 0xEE, sizeof info);
     CHECK(VOR_GetDeviceInfo(0, &info) == VOR_RV_ARGUMENT_BAD);

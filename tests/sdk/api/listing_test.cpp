@@ -1,6 +1,8 @@
 // Listing sequences: which handles appear, stay, go, and what is copied out.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "apitestsupport.h"
 
 using namespace apitest;
@@ -113,5 +115,47 @@ TEST_F(Listing, ConnectFailsForAPathThatCannotBeOpened) {
     EXPECT_EQ(VOR_ConnetDeviceHid(handles[0]), VOR_RV_OPEN_FAILED);
     EXPECT_EQ(list(), handles);  // still registered
 }
+
+// A listed device that nobody connected opens on demand at its listed path.
+struct OnDemandCase {
+    const char* name;
+    std::vector<const char*> answers;
+    std::function<VOR_RV(VOR_UINT16, char**)> call;
+    std::string text;
+    std::vector<std::string> commands;
+};
+
+class OnDemand : public ApiFixture, public ::testing::WithParamInterface<OnDemandCase> {};
+
+TEST_P(OnDemand, OpensTheListedPath) {
+    const Device a = plug("a");
+    const VOR_UINT16 handle = list().at(0);
+    for (const char* answer : GetParam().answers) a.responder->push(hex(answer));
+    char* text = nullptr;
+    ASSERT_EQ(GetParam().call(handle, &text), VOR_RV_OK);
+    EXPECT_EQ(take(text), GetParam().text);
+    EXPECT_EQ(commandsHex(a), GetParam().commands);
+    EXPECT_EQ(bus.openHandles(a.paths[0]), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OnDemand,
+    ::testing::Values(
+        OnDemandCase{"EnumApplets",
+                     {"9000", "4f02a0019000"},
+                     VOR_EnumApplets,
+                     "a001 ",
+                     {"00a40400", "80cb800005dfff028106"}},
+        OnDemandCase{"SendOneApdu",
+                     {"6a82"},
+                     [](VOR_UINT16 h, char** t) { return VOR_SendOneApdu(h, "00a40400", t); },
+                     "6a82",
+                     {"00a40400"}},
+        OnDemandCase{"AppletVersion",
+                     {"6f0e8404010700049000"},
+                     [](VOR_UINT16 h, char** t) { return VOR_GetAppletVersion(h, "A001", t); },
+                     "01070004",
+                     {"00a4040002a001"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

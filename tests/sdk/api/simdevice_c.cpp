@@ -22,6 +22,8 @@ extern "C" void simdevice_answer(const char* hex) {
     g_responder->push(bitcoin::util::uchar_vector(std::string(hex)));
 }
 
+extern "C" int simdevice_commands(void) { return static_cast<int>(g_responder->commands().size()); }
+
 extern "C" void simdevice_unplug(void) {
     vorsim::Bus::instance().unplug(g_usbId);
     g_responder.reset();

@@ -1,6 +1,7 @@
 // The exported context functions: creation, clearing, the functions on any context, the family
 // checks and the values refused before anything is sent.
 #include <cstring>
+#include <functional>
 
 #include "coinfixture.h"
 
@@ -136,6 +137,81 @@ TEST_F(ContextFunctions, NullPointersRefused) {
     EXPECT_EQ(raw, nullptr);
     EXPECT_TRUE(token->receivedHex().empty());
 }
+
+// A C caller may store any 32-bit value in an enumeration field, also one with the top bit set,
+// which the C++ enumeration has no room for. Values no applet byte can carry are refused before
+// anything is sent; unknown output kinds are refused by the serializer.
+// Written by bytes: loading such a value as the enumeration would itself be undefined.
+template <class E>
+void setBits(E& field, uint32_t bits) {
+    static_assert(sizeof field == sizeof bits, "32-bit enumeration");
+    std::memcpy(&field, &bits, sizeof bits);
+}
+
+struct RawEnumCase {
+    const char* name;
+    std::function<VOR_RV(VOR_UINT16 device, VOR_UINT16 context)> call;
+    VOR_RV code;
+    const char* unsent;  // prefix of the commands that must not go out; "" for none at all
+};
+
+class RawEnumValue : public CoinFixture, public ::testing::WithParamInterface<RawEnumCase> {};
+
+TEST_P(RawEnumValue, ReadAsItsNumberAndRefused) {
+    const VOR_UINT16 context = createBtc();
+    EXPECT_EQ(GetParam().call(device, context), GetParam().code);
+    EXPECT_EQ(sent(GetParam().unsent), 0u);
+}
+
+// Creates a context from params whose field is set by bytes; the handle must stay unwritten.
+VOR_RV createWith(VOR_UINT16 device, void (*set)(CONTEXT_PARAMS_BTC&)) {
+    CONTEXT_PARAMS_BTC params{VOR_COINTYPE_BTC, "m/44'/0'/0'", VOR_BTC_TRANS_LEGACY};
+    set(params);
+    VOR_UINT16 id = 0;
+    const VOR_RV rv = VOR_CreateContextBTC(params, device, &id);
+    EXPECT_EQ(id, 0);
+    return rv;
+}
+
+VOR_RV signWithOutputType(VOR_UINT16 context, uint32_t type) {
+    const INPUT_BTC input{"11", 0, 1000, BIP32_Path{VOR_BOOL_FALSE, 0}};
+    OUTPUT_BTC output{};
+    output.payment.address = "1BpEi6DfDAUFd7GtittLSdBeYJvcoaVggu";
+    setBits(output.type, type);
+    char* raw = nullptr;
+    const VOR_RV rv = VOR_SignTransactionBTC(context, &input, 1, &output, 1, 0, &raw);
+    EXPECT_EQ(raw, nullptr);
+    return rv;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RawEnumValue,
+    ::testing::Values(
+        RawEnumCase{"CoinTypeTopBit",
+                    [](VOR_UINT16 d, VOR_UINT16) {
+                        return createWith(
+                            d, [](CONTEXT_PARAMS_BTC& p) { setBits(p.coinType, 0x80000000); });
+                    },
+                    VOR_RV_ARGUMENT_BAD, ""},
+        RawEnumCase{"CoinTypeBeyondTheAppletsByte",
+                    [](VOR_UINT16 d, VOR_UINT16) {
+                        return createWith(
+                            d, [](CONTEXT_PARAMS_BTC& p) { setBits(p.coinType, 0x100); });
+                    },
+                    VOR_RV_ARGUMENT_BAD, ""},
+        RawEnumCase{"TransTypeTopBit",
+                    [](VOR_UINT16 d, VOR_UINT16) {
+                        return createWith(
+                            d, [](CONTEXT_PARAMS_BTC& p) { setBits(p.transType, 0xFFFFFFFF); });
+                    },
+                    VOR_RV_ARGUMENT_BAD, ""},
+        RawEnumCase{"OutputTypeTopBit",
+                    [](VOR_UINT16, VOR_UINT16 c) { return signWithOutputType(c, 0x80000000); },
+                    VOR_RV_ERROR, "00f8"},
+        RawEnumCase{"OutputTypeUnknown",
+                    [](VOR_UINT16, VOR_UINT16 c) { return signWithOutputType(c, 2); }, VOR_RV_ERROR,
+                    "00f8"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ContextFunctions, UsdtOutputs) {
     const VOR_UINT16 a = createBtc(VOR_COINTYPE_USDT);

@@ -95,6 +95,111 @@ INSTANTIATE_TEST_SUITE_P(
                                    }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Whatever selects an applet takes the mark away: a context used before another context's
+// activation, whole or broken off after its SELECT, is selected again before its command.
+class MarkFollowsSelection;
+
+struct MarkCase {
+    const char* name;
+    // What happens before the call; gives the context the call uses.
+    std::function<VOR_UINT16(MarkFollowsSelection&)> arrange;
+    std::function<VOR_RV(VOR_UINT16)> use;
+    std::vector<std::string> traffic;
+};
+
+class MarkFollowsSelection : public CoinFixture, public ::testing::WithParamInterface<MarkCase> {
+public:
+    using CoinFixture::contexts;
+    using CoinFixture::createBtc;
+    using CoinFixture::createEth;
+    using CoinFixture::device;
+    using CoinFixture::token;
+};
+
+TEST_P(MarkFollowsSelection, UsedContextIsSelectedAgain) {
+    const VOR_UINT16 used = GetParam().arrange(*this);
+    token->clearReceived();
+    EXPECT_EQ(GetParam().use(used), VOR_RV_OK);
+    EXPECT_EQ(token->receivedHex(), GetParam().traffic);
+}
+
+VOR_RV btcAddress(VOR_UINT16 context) {
+    char* text = nullptr;
+    const VOR_RV rv = VOR_GetAddressBTC(context, BIP32_Path{VOR_BOOL_FALSE, 0}, 0, &text);
+    if (text != nullptr) VOR_FreeMemory(text);
+    return rv;
+}
+
+VOR_RV ethAddress(VOR_UINT16 context) {
+    char* text = nullptr;
+    const VOR_RV rv = VOR_GetAddressETH(context, BIP32_Path{VOR_BOOL_FALSE, 0}, 0, &text);
+    if (text != nullptr) VOR_FreeMemory(text);
+    return rv;
+}
+
+const std::string kSelectEthHex = "00a4040010f07a35c19e8300534252000045544801";
+const std::string kBtcAddressCommand = "00f6000011080f" + apitest::hexText("m/44'/0'/0'/0/0");
+const std::string kEthAddressCommand = "00f6000010" + apitest::hexText("m/44'/60'/0'/0/0") + "14";
+
+// A BTC context on the same device whose creation is refused at its time-out, after its SELECT.
+VOR_UINT16 createBtcRefusingTimeOut(MarkFollowsSelection& f) {
+    f.token->forceStatus("00fb", 0x6985, 1);
+    VOR_UINT16 id = 0;
+    EXPECT_EQ(VOR_CreateContextBTC({VOR_COINTYPE_BTC, "m/44'/0'/0'", VOR_BTC_TRANS_LEGACY},
+                                   f.device, &id),
+              VOR_RV_ERROR);
+    f.contexts.push_back(id);
+    return id;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MarkFollowsSelection,
+    ::testing::Values(
+        MarkCase{"LitecoinCreatedAfterBitcoinUse",
+                 [](MarkFollowsSelection& f) {
+                     const VOR_UINT16 a = f.createBtc();
+                     EXPECT_EQ(btcAddress(a), VOR_RV_OK);
+                     f.createBtc(VOR_COINTYPE_LTC);
+                     return a;
+                 },
+                 btcAddress,
+                 {kSelectBtcHex, "00fb00f0", "00fa0200", "00f50000", kBtcAddressCommand}},
+        MarkCase{"BitcoinCreationRefusedAfterEtherUse",
+                 [](MarkFollowsSelection& f) {
+                     const VOR_UINT16 a = f.createEth();
+                     EXPECT_EQ(ethAddress(a), VOR_RV_OK);
+                     createBtcRefusingTimeOut(f);
+                     return a;
+                 },
+                 ethAddress,
+                 {kSelectEthHex, "00fb00f0", kEthAddressCommand}},
+        MarkCase{"BitcoinReactivationRefusedAfterEtherUse",
+                 [](MarkFollowsSelection& f) {
+                     const VOR_UINT16 b = f.createBtc();
+                     const VOR_UINT16 a = f.createEth();
+                     EXPECT_EQ(ethAddress(a), VOR_RV_OK);
+                     f.token->forceStatus("00fb", 0x6985, 1);
+                     btcAddress(b);
+                     return a;
+                 },
+                 ethAddress,
+                 {kSelectEthHex, "00fb00f0", kEthAddressCommand}},
+        MarkCase{"CreatedContextIsActivatedAgainOnFirstUse",
+                 [](MarkFollowsSelection& f) {
+                     EXPECT_EQ(btcAddress(f.createBtc()), VOR_RV_OK);
+                     return f.createBtc(VOR_COINTYPE_LTC);
+                 },
+                 btcAddress,
+                 {kSelectBtcHex, "00fb00f0", "00fa0200", "00f50200", kBtcAddressCommand}},
+        MarkCase{"ContextRefusedAtCreationIsActivatedAgain",
+                 [](MarkFollowsSelection& f) {
+                     EXPECT_EQ(btcAddress(f.createBtc()), VOR_RV_OK);
+                     return createBtcRefusingTimeOut(f);
+                 },
+                 btcAddress,
+                 {kSelectBtcHex, "00fb00f0", "00fa0200", "00f50000", kBtcAddressCommand}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Switching, ClearedMarkedContextMarksNothing) {
     const VOR_UINT16 a = createBtc();
     ASSERT_EQ(mainKey(a), VOR_RV_OK);

@@ -273,6 +273,17 @@ TEST_F(TransportTest, NeverConnectedFailsToOpen) {
     EXPECT_TRUE(bus.reportsWritten(kPath).empty());
 }
 
+TEST_F(TransportTest, PathGivenAtConstructionOpensOnDemand) {
+    VorlaneHidDevice dev(kPath);
+    token->push({0x90, 0x00});
+    Bytes answer;
+    EXPECT_EQ(exchange(dev, {0x00}, answer), VOR_RV_OK);
+    EXPECT_EQ(answer, (Bytes{0x90, 0x00}));
+    EXPECT_EQ(bus.openHandles(kPath), 1);
+    ASSERT_FALSE(bus.reportsWritten(kPath).empty());
+    EXPECT_TRUE(isInit(bus.reportsWritten(kPath).front()));
+}
+
 TEST_F(TransportTest, OpenFailureKeepsTheStoredPath) {
     VorlaneHidDevice dev;
     ASSERT_EQ(dev.connect(kPath), VOR_RV_OK);
