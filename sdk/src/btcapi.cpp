@@ -56,7 +56,7 @@ std::shared_ptr<ContextBTC> unactivated(VOR_UINT16 contextID) {
 bool payable(VOR_UINT16 contextID, const OUTPUT_BTC* outputs, VOR_UINT16 outputCount) {
     const std::shared_ptr<ContextBTC> context = unactivated(contextID);
     for (VOR_UINT16 i = 0; context && i < outputCount; ++i) {
-        if (outputs[i].type == VOR_BTC_OUTPUT_PAYMENT &&
+        if (vor::enumBits(outputs[i].type) == VOR_BTC_OUTPUT_PAYMENT &&
             !context->canPay(outputs[i].payment.address)) {
             return false;
         }

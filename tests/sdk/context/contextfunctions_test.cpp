@@ -174,7 +174,8 @@ VOR_RV createWith(VOR_UINT16 device, void (*set)(CONTEXT_PARAMS_BTC&)) {
 }
 
 VOR_RV signWithOutputType(VOR_UINT16 context, uint32_t type) {
-    const INPUT_BTC input{"11", 0, 1000, BIP32_Path{VOR_BOOL_FALSE, 0}};
+    const std::string prevTx(64, '1');
+    const INPUT_BTC input{prevTx.c_str(), 0, 1000, BIP32_Path{VOR_BOOL_FALSE, 0}};
     OUTPUT_BTC output{};
     output.payment.address = "1BpEi6DfDAUFd7GtittLSdBeYJvcoaVggu";
     setBits(output.type, type);
