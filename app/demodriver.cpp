@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTextStream>
@@ -216,15 +217,28 @@ private:
             o = qvariant_cast<QObject*>(
                 QQmlEngine::contextForObject(win)->contextProperty(parts.at(0)));
         else
-            o = win->findChild<QObject*>(parts.at(0));
+            o = descendant(win->contentItem(), parts.at(0));
         for (int i = 1; o && i < parts.size(); ++i) {
             const QByteArray name = parts.at(i).toLatin1();
             if (o->metaObject()->indexOfProperty(name) >= 0)
                 o = qvariant_cast<QObject*>(o->property(name));
             else
-                o = o->findChild<QObject*>(parts.at(i));
+                o = descendant(o, parts.at(i));
         }
         return o;
+    }
+
+    // Views create their delegates without a parent object, so items are looked for among
+    // the visual children as well.
+    static QObject* descendant(QObject* o, const QString& name) {
+        if (QObject* child = o->findChild<QObject*>(name)) return child;
+        auto* item = qobject_cast<QQuickItem*>(o);
+        if (!item) return nullptr;
+        for (QQuickItem* child : item->childItems()) {
+            if (child->objectName() == name) return child;
+            if (QObject* found = descendant(child, name)) return found;
+        }
+        return nullptr;
     }
 
     // Checks `done` now and then every few milliseconds until it holds, then goes on with
@@ -346,8 +360,24 @@ private:
 
     bool hover(QPointF at) { return sendMouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton); }
 
-    // What a screenshot waits for below the window: no picture still loading, and no popup
-    // (tool tips included) in the middle of opening or closing.
+    // A Behavior is still animating while its property has not reached the value written.
+    // Read through the meta-object: styles made for older imports do not see these properties
+    // in QML.
+    static bool behaviorsDone(QQuickItem* item) {
+        for (QObject* child : item->children()) {
+            if (!child->inherits("QQuickBehavior") || !child->property("enabled").toBool())
+                continue;
+            const QVariant target = child->property("targetValue");
+            const QVariant property = child->property("targetProperty");
+            if (!target.isValid() || qstrcmp(property.typeName(), "QQmlProperty") != 0) continue;
+            if (static_cast<const QQmlProperty*>(property.constData())->read() != target)
+                return false;
+        }
+        return true;
+    }
+
+    // What a screenshot waits for below the window: no picture still loading, no popup (tool
+    // tips included) in the middle of opening or closing, no Behavior on its way.
     static bool settled(QQuickItem* item) {
         if (!item->isVisible()) return true;
         if (item->inherits("QQuickImageBase") && item->property("status").toInt() == kImageLoading)
@@ -356,6 +386,7 @@ private:
         if (item->inherits("QQuickPopupItem") && popup && popup->inherits("QQuickPopup") &&
             !popup->property("opened").toBool())
             return false;
+        if (!behaviorsDone(item)) return false;
         for (QQuickItem* child : item->childItems())
             if (!settled(child)) return false;
         return true;
