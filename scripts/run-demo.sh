@@ -71,6 +71,13 @@ done
 [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(head -n 1 "$work/display")"
 
+# The screenshots are numbered 01, 02, ... in showing order across the lists, each once.
+want=1
+for name in $(sed -n 's/^shot \([0-9][0-9]\)-.*/\1/p' "$(dirname "$0")"/demo-states/*.steps); do
+  [ "$((10#$name))" -eq "$want" ] || { echo "screenshot $name is out of order: $want is next" >&2; exit 1; }
+  want=$((want + 1))
+done
+
 shots=${2:-$build/demo/screenshots}
 rm -rf "$shots"
 mkdir -p "$shots"
