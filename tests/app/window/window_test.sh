@@ -23,6 +23,9 @@ xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(head -n 1 "$work/display")"
+# Named is not yet answering on every machine: wait until a client gets through.
+for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+xwininfo -root >/dev/null 2>&1 || fail "Xvfb on $DISPLAY does not answer"
 
 # A copy of its own, so "ip_config.info" beside it is this test's. The one step only holds the
 # window: it waits for a state that never comes, for its bound of a minute, and this test ends
