@@ -70,7 +70,7 @@ for _ in $(seq 100); do
 done
 [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
 export DISPLAY=":$(head -n 1 "$work/display")"
-# Named is not yet answering on every machine: wait until a client gets through.
+# A display just named may not answer yet: wait until a client gets through.
 for _ in $(seq 100); do
   xwininfo -root >/dev/null 2>&1 && break
   sleep 0.1
