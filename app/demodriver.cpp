@@ -9,10 +9,13 @@
 #include <QPointer>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQmlProperty>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTextStream>
 #include <QTimer>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,17 +25,9 @@
 
 namespace {
 
-constexpr int kDefaultWaitSeconds = 30;
+constexpr int kWaitSeconds = 60;
 constexpr int kPollMs = 50;
-
-// Slot target for any signal: the wait step connects a signal of its choice to `fired`.
-class SignalCatcher : public QObject {
-    Q_OBJECT
-public:
-    bool seen = false;
-public slots:
-    void fired() { seen = true; }
-};
+constexpr int kImageLoading = 2;  // Image.Loading
 
 class DemoDriver : public QObject {
 public:
@@ -41,7 +36,8 @@ public:
 
     bool startServer() {
         if (!m_server.start("127.0.0.1", 0)) return false;
-        // Read by the model's constructor, which runs after this start-up function.
+        // Read by the model's constructor, which runs after this start-up function. The demo
+        // lies in a directory of its own, so this is never the shipped program's file.
         QFile config(QDir(QCoreApplication::applicationDirPath()).filePath("ip_config.info"));
         if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
         config.write(QByteArray::fromStdString(m_server.target()) + "\n");
@@ -83,15 +79,15 @@ private:
             return true;
         }
         if (op == "server") return server(w);
-        if (op == "wait" && w.size() >= 3) return waitSignal(w);
+        if (op == "token") return token(w);
         if (op == "until" && w.size() >= 3) return waitProperty(w);
         if (op == "set" && w.size() == 3) return setProperty(w.at(1), w.at(2));
         if (op == "invoke" && w.size() >= 3) return invoke(w);
-        if (op == "click" && w.size() == 3) return click(w.at(1).toInt(), w.at(2).toInt());
-        if (op == "pause" && w.size() == 2) {
-            QTimer::singleShot(w.at(1).toInt(), this, [this] { next(); });
-            return false;
-        }
+        if (op == "click" && w.size() == 3) return click(QPointF(w.at(1).toInt(), w.at(2).toInt()));
+        if (op == "click" && w.size() == 2)
+            return onItem(w.at(1), [this](QPointF at) { return click(at); });
+        if (op == "hover" && w.size() == 2)
+            return onItem(w.at(1), [this](QPointF at) { return hover(at); });
         if (op == "shot" && w.size() == 2) return shot(w.at(1));
         fail("unknown step");
         return false;
@@ -140,6 +136,8 @@ private:
                 continue;
             else if (word == "corrupted")
                 options.state.firmwareIntact = false;
+            else if (word.startsWith("serial=") && word.size() == 7 + 16)
+                options.state.serial = word.mid(7).toStdString();
             else if (word != "genuine") {
                 fail("unknown token kind " + word);
                 return false;
@@ -149,20 +147,51 @@ private:
         return true;
     }
 
+    bool token(const QStringList& w) {
+        if (m_tokens.empty()) {
+            fail("no token plugged");
+            return false;
+        }
+        const auto& last = m_tokens.back();
+        if (w.size() == 2 && w.at(1) == "release") {
+            last->releaseHold();
+            return true;
+        }
+        if (w.size() < 3 || w.at(1) != "hold") {
+            fail("token hold LINE [LINE...] | token release");
+            return false;
+        }
+        for (const QString& word : w.mid(2)) {
+            bool ok = false;
+            const int line = word.toInt(&ok);
+            if (!ok || line < 1) {
+                fail("not a script line: " + word);
+                return false;
+            }
+            last->holdAtLine(line);
+        }
+        return true;
+    }
+
     bool server(const QStringList& w) {
         if (w.size() == 2 && w.at(1) == "reset") {
             m_server.controls().reset();
             return true;
         }
-        if (w.size() != 4) {
-            fail("server METHOD delay MS | server METHOD code CODE | server reset");
+        const bool unavailable = w.size() == 3 && w.at(2) == "unavailable";
+        if (w.size() != 4 && !unavailable) {
+            fail(
+                "server METHOD delay MS | server METHOD code CODE | server METHOD unavailable"
+                " | server reset");
             return false;
         }
         for (std::size_t i = 0; i < vorsim::kSimMethodCount; ++i) {
             if (w.at(1) != QLatin1String(vorsim::kSimMethodNames[i])) continue;
             const auto method = static_cast<vorsim::SimMethod>(i);
             vorsim::SimMethodControl control = m_server.controls().get(method);
-            if (w.at(2) == "delay")
+            if (unavailable)
+                control.transportFailure = true;
+            else if (w.at(2) == "delay")
                 control.delay = std::chrono::milliseconds(w.at(3).toInt());
             else if (w.at(2) == "code")
                 control.forcedCode = w.at(3).toStdString();
@@ -188,52 +217,52 @@ private:
             o = qvariant_cast<QObject*>(
                 QQmlEngine::contextForObject(win)->contextProperty(parts.at(0)));
         else
-            o = win->findChild<QObject*>(parts.at(0));
-        for (int i = 1; o && i < parts.size(); ++i)
-            o = qvariant_cast<QObject*>(o->property(qPrintable(parts.at(i))));
+            o = descendant(win->contentItem(), parts.at(0));
+        for (int i = 1; o && i < parts.size(); ++i) {
+            const QByteArray name = parts.at(i).toLatin1();
+            if (o->metaObject()->indexOfProperty(name) >= 0)
+                o = qvariant_cast<QObject*>(o->property(name));
+            else
+                o = descendant(o, parts.at(i));
+        }
         return o;
     }
 
-    // Polls `done` every few milliseconds until it holds or `seconds` pass.
-    void pollUntil(std::function<bool()> done, int seconds, const QString& what) {
+    // Views create their delegates without a parent object, so items are looked for among
+    // the visual children as well.
+    static QObject* descendant(QObject* o, const QString& name) {
+        if (QObject* child = o->findChild<QObject*>(name)) return child;
+        auto* item = qobject_cast<QQuickItem*>(o);
+        if (!item) return nullptr;
+        for (QQuickItem* child : item->childItems()) {
+            if (child->objectName() == name) return child;
+            if (QObject* found = descendant(child, name)) return found;
+        }
+        return nullptr;
+    }
+
+    // Checks `done` now and then every few milliseconds until it holds, then goes on with
+    // `then` (the next step unless given); fails once kWaitSeconds have passed.
+    void pollUntil(
+        std::function<bool()> done, const QString& what, std::function<void()> then = {},
+        std::function<QString()> found = [] { return QString(); }) {
+        if (!then) then = [this] { next(); };
+        if (done()) {
+            QTimer::singleShot(0, this, then);
+            return;
+        }
         auto timer = new QTimer(this);
-        auto left = std::make_shared<int>(seconds * 1000 / kPollMs);
-        connect(timer, &QTimer::timeout, this, [this, timer, left, done, what] {
+        auto left = std::make_shared<int>(kWaitSeconds * 1000 / kPollMs);
+        connect(timer, &QTimer::timeout, this, [this, timer, left, done, what, then, found] {
             if (done()) {
                 timer->deleteLater();
-                next();
+                then();
             } else if (--*left <= 0) {
                 timer->deleteLater();
-                fail("timed out waiting for " + what);
+                fail("timed out waiting for " + what + "; " + found());
             }
         });
         timer->start(kPollMs);
-    }
-
-    bool waitSignal(const QStringList& w) {
-        QObject* o = object(w.at(1));
-        if (!o) {
-            fail("no object " + w.at(1));
-            return false;
-        }
-        const QMetaObject* meta = o->metaObject();
-        QMetaMethod signal;
-        for (int i = 0; i < meta->methodCount(); ++i)
-            if (meta->method(i).methodType() == QMetaMethod::Signal &&
-                meta->method(i).name() == w.at(2).toLatin1())
-                signal = meta->method(i);
-        if (!signal.isValid()) {
-            fail("no signal " + w.at(2));
-            return false;
-        }
-        auto catcher = std::make_shared<SignalCatcher>();
-        // Queued: the screens' own handlers of the same emission run first.
-        connect(o, signal, catcher.get(),
-                catcher->metaObject()->method(catcher->metaObject()->indexOfSlot("fired()")),
-                Qt::QueuedConnection);
-        const int seconds = w.size() > 3 ? w.at(3).toInt() : kDefaultWaitSeconds;
-        pollUntil([catcher] { return catcher->seen; }, seconds, w.at(1) + "." + w.at(2));
-        return false;
     }
 
     bool setProperty(const QString& path, const QString& value) {
@@ -250,15 +279,19 @@ private:
         const int dot = w.at(1).lastIndexOf('.');
         const QString holder = w.at(1).left(dot);
         const QByteArray name = w.at(1).mid(dot + 1).toLatin1();
-        const QString value = w.at(2);
-        const int seconds = w.size() > 3 ? w.at(3).toInt() : kDefaultWaitSeconds;
-        pollUntil(
-            [this, holder, name, value] {
-                QObject* o = object(holder);
-                return o && o->property(name).toString() == value;
-            },
-            seconds, w.at(1) + " == " + value);
+        const QString value = w.mid(2).join(' ');
+        pollUntil([this, holder, name, value] { return read(holder, name) == value; },
+                  w.at(1) + " == " + value, {},
+                  [this, holder, name] { return "it reads " + read(holder, name); });
         return false;
+    }
+
+    // A property as text; "token.holding" tells whether the last token plugged holds a line.
+    QString read(const QString& holder, const QByteArray& name) const {
+        if (holder == "token" && name == "holding")
+            return !m_tokens.empty() && m_tokens.back()->holding() ? "true" : "false";
+        QObject* o = object(holder);
+        return o ? o->property(name).toString() : QString();
     }
 
     bool invoke(const QStringList& w) {
@@ -297,35 +330,86 @@ private:
         return false;
     }
 
-    bool click(int x, int y) {
+    // Runs `act` at the centre of the named item, which must be shown.
+    bool onItem(const QString& path, const std::function<bool(QPointF)>& act) {
+        auto* item = qobject_cast<QQuickItem*>(object(path));
+        if (!item || !item->isVisible() || item->window() != window()) {
+            fail("no visible item " + path);
+            return false;
+        }
+        return act(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)));
+    }
+
+    bool sendMouse(QEvent::Type type, QPointF at, Qt::MouseButton button,
+                   Qt::MouseButtons buttons) {
         QQuickWindow* win = window();
         if (!win) {
             fail("no window");
             return false;
         }
-        const QPointF at(x, y);
-        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent event(type, at, win->mapToGlobal(at.toPoint()), Qt::LeftButton,
-                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                              Qt::NoModifier);
-            QCoreApplication::sendEvent(win, &event);
+        QMouseEvent event(type, at, win->mapToGlobal(at.toPoint()), button, buttons,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(win, &event);
+        return true;
+    }
+
+    bool click(QPointF at) {
+        return sendMouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton) &&
+               sendMouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+    }
+
+    bool hover(QPointF at) { return sendMouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton); }
+
+    // A Behavior is still animating while its property has not reached the value written.
+    // Read through the meta-object: styles made for older imports do not see these properties
+    // in QML.
+    static bool behaviorsDone(QQuickItem* item) {
+        for (QObject* child : item->children()) {
+            if (!child->inherits("QQuickBehavior") || !child->property("enabled").toBool())
+                continue;
+            const QVariant target = child->property("targetValue");
+            const QVariant property = child->property("targetProperty");
+            if (!target.isValid() || qstrcmp(property.typeName(), "QQmlProperty") != 0) continue;
+            if (static_cast<const QQmlProperty*>(property.constData())->read() != target)
+                return false;
         }
         return true;
     }
 
-    bool shot(const QString& name) {
-        QQuickWindow* win = window();
-        if (!win) {
-            fail("no window");
+    // What a screenshot waits for below the window: no picture still loading, no popup (tool
+    // tips included) in the middle of opening or closing, no Behavior on its way.
+    static bool settled(QQuickItem* item) {
+        if (!item->isVisible()) return true;
+        if (item->inherits("QQuickImageBase") && item->property("status").toInt() == kImageLoading)
             return false;
-        }
-        const QString file = QDir(m_shotDir).filePath(name + ".png");
-        if (!win->grabWindow().save(file)) {
-            fail("cannot save " + file);
+        QObject* popup = item->parent();
+        if (item->inherits("QQuickPopupItem") && popup && popup->inherits("QQuickPopup") &&
+            !popup->property("opened").toBool())
             return false;
-        }
-        std::printf("screenshot: %s\n", qPrintable(file));
+        if (!behaviorsDone(item)) return false;
+        for (QQuickItem* child : item->childItems())
+            if (!settled(child)) return false;
         return true;
+    }
+
+    bool shot(const QString& name) {
+        pollUntil(
+            [this] {
+                QQuickWindow* win = window();
+                return win && win->isExposed() && settled(win->contentItem());
+            },
+            "the window to settle",
+            [this, name] {
+                const QString file = QDir(m_shotDir).filePath(name + ".png");
+                if (!window()->grabWindow().save(file)) {
+                    fail("cannot save " + file);
+                    return;
+                }
+                std::printf("screenshot: %s\n", qPrintable(file));
+                std::fflush(stdout);
+                next();
+            });
+        return false;
     }
 
     QStringList m_steps;
@@ -368,5 +452,3 @@ bool startDemoDriver() {
     });
     return true;
 }
-
-#include "demodriver.moc"

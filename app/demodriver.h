@@ -6,20 +6,30 @@
 // One step a line; blank lines and lines starting with '#' are skipped:
 //   plug [genuine|cloned|selfsigned] [bootloader] [corrupted] [applet=AID:VERSION ...]
 //        [firmware=VERSION] [bluetooth=VERSION]     a new simulated token arrives (applet VERSION:
-//                                                   8 hex digits, the others 4; corrupted: its
-//                                                   firmware update was left unfinished)
+//        [serial=SERIAL]                            8 hex digits, the others 4; corrupted: its
+//                                                   firmware update was left unfinished; SERIAL:
+//                                                   16 characters, one of its own per token)
 //   unplug                                          every token the steps plugged leaves
-//   server METHOD delay MS | server METHOD code CODE | server reset
+//   server METHOD delay MS | server METHOD code CODE | server METHOD unavailable | server reset
 //                                                   controls of the simulated server
-//   wait OBJECT SIGNAL [SECONDS]                    until the signal (default bound 30 s)
-//   until OBJECT.PROPERTY VALUE [SECONDS]           until the property reads VALUE
+//   token hold LINE [LINE...] | token release       the last token plugged holds its answer to
+//                                                   these script lines (counted from now) until
+//                                                   released, one line a release
+//   until OBJECT.PROPERTY VALUE                     until the property reads VALUE (the rest of
+//                                                   the line), bound 60 s; "token.holding" reads
+//                                                   whether the last token holds a line now
 //   set OBJECT.PROPERTY VALUE                       write a property
 //   invoke OBJECT METHOD [ARG...]                   call an invokable (or emit a signal) with
 //                                                   text arguments ("true"/"false" for bools)
-//   click X Y                                       a left click at window coordinates
-//   pause MS
-//   shot NAME                                       save DIR/NAME.png
+//   click X Y | click OBJECT                        a left click at window coordinates or on the
+//                                                   centre of a visible item
+//   hover OBJECT                                    the mouse moves onto the centre of the item
+//   shot NAME                                       save DIR/NAME.png once the window is shown,
+//                                                   its pictures loaded and its popups settled
+// There is no step that waits for a signal or for a time: a signal may come before anyone
+// listens, and a time is too short on a busy machine.
 // OBJECT is "myModel", "cvorKey", or the objectName of an item of the window, followed by
-// ".property" parts for objects held in properties (e.g. "pageLoader.item").
+// ".name" parts: an object held in that property, else the descendant of that objectName
+// (e.g. "pageLoader.item.item.globalTips" is the switch tip of the firmware page's own host).
 
 bool startDemoDriver();

@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
-# Runs the demo.
+# Runs the demo, which is built into <build-dir>/demo/, a directory of its own: what it writes
+# beside itself is never where the shipped program (<build-dir>/app/quorvix) reads.
 # With a display: the simulated update server on loopback, "ip_config.info" beside the demo
 # program, then the demo program, whose simulated token arrives shortly after start; it runs
 # until the window is closed.
 # Without one: under Xvfb, the demo runs each list of steps in scripts/demo-states/*.steps (one
 # demo process a list, with its own simulated server and tokens, see app/demodriver.h) and saves
-# the screenshots they take under <build-dir>/screenshots/.
+# the screenshots they take under <shots-dir> (default <build-dir>/demo/screenshots/).
 #
-# usage: scripts/run-demo.sh <build-dir>
+# usage: scripts/run-demo.sh <build-dir> [<shots-dir>]
 set -euo pipefail
 
-build=${1:?usage: $0 <build-dir>}
+build=${1:?usage: $0 <build-dir> [<shots-dir>]}
 build=$(cd "$build" && pwd)
 server_bin="$build/sim/server/vorlane-sim-server"
-demo_bin="$build/app/quorvix-demo"
+demo_bin="$build/demo/quorvix-demo"
 for bin in "$server_bin" "$demo_bin"; do
   [ -x "$bin" ] || { echo "missing $bin: build first (make build)" >&2; exit 1; }
 done
@@ -59,21 +60,31 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
   exit 0
 fi
 
-# No display: a virtual one on the first free number.
-display=99
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
-  display=$((display + 1))
-done
-Xvfb ":$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# No display: a virtual one; Xvfb picks a free display number and tells it on a pipe.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do
-  [ -e "/tmp/.X11-unix/X$display" ] && break
+  [ -s "$work/display" ] && break
   sleep 0.1
 done
-[ -e "/tmp/.X11-unix/X$display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
-export DISPLAY=":$display"
+[ -s "$work/display" ] || { echo "Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=":$(head -n 1 "$work/display")"
+# A display just named may not answer yet: wait until a client gets through.
+for _ in $(seq 100); do
+  xwininfo -root >/dev/null 2>&1 && break
+  sleep 0.1
+done
+xwininfo -root >/dev/null 2>&1 || { echo "Xvfb on $DISPLAY does not answer" >&2; exit 1; }
 
-shots="$build/screenshots"
+# The screenshots are numbered 01, 02, ... in showing order across the lists, each once.
+want=1
+for name in $(sed -n 's/^shot \([0-9][0-9]\)-.*/\1/p' "$(dirname "$0")"/demo-states/*.steps); do
+  [ "$((10#$name))" -eq "$want" ] || { echo "screenshot $name is out of order: $want is next" >&2; exit 1; }
+  want=$((want + 1))
+done
+
+shots=${2:-$build/demo/screenshots}
 rm -rf "$shots"
 mkdir -p "$shots"
 status=0

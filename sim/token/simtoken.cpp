@@ -40,6 +40,8 @@ Bytes statusOnly(uint16_t status) {
 
 // How long a leaving token waits at most for the host to read the answer that precedes it.
 constexpr std::chrono::seconds kAnswerReadBound{2};
+// A held line is answered after this at the latest, so a forgotten release stalls no host.
+constexpr std::chrono::seconds kHoldBound{120};
 
 }  // namespace
 
@@ -191,6 +193,24 @@ void SimToken::unplugAtLine(int line, std::optional<std::chrono::milliseconds> r
     lineFaults_.push_back(LineFault{scriptLines_ + line, true, 0, returnAfter});
 }
 
+void SimToken::holdAtLine(int line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    holdLines_.push_back(scriptLines_ + line);
+}
+
+void SimToken::releaseHold() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++releases_;
+    }
+    changed_.notify_all();
+}
+
+bool SimToken::holding() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return holding_;
+}
+
 std::vector<ReceivedApdu> SimToken::received() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return received_;
@@ -212,13 +232,23 @@ Bytes SimToken::respond(const std::string& path, const Bytes& command) {
     std::optional<int> leaveNow;  // set when the token leaves without answering
     Bytes answer;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
         received_.push_back(ReceivedApdu{path, command});
 
         std::optional<LineFault> lineFault;
         const auto apdu = CommandApdu::parse(command);
         if (apdu && script::isScriptCommand(*apdu)) {
             ++scriptLines_;
+            const auto hold = std::find(holdLines_.begin(), holdLines_.end(), scriptLines_);
+            if (hold != holdLines_.end()) {
+                holdLines_.erase(hold);
+                holding_ = true;
+                const long released = releases_;
+                changed_.wait_for(lock, kHoldBound,
+                                  [&] { return releases_ != released || !usbId_; });
+                holding_ = false;
+                if (!usbId_) return {};
+            }
             const auto it =
                 std::find_if(lineFaults_.begin(), lineFaults_.end(),
                              [&](const LineFault& f) { return f.line == scriptLines_; });

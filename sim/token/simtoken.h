@@ -82,6 +82,12 @@ public:
     void unplugAtLine(int line,
                       std::optional<std::chrono::milliseconds> returnAfter = std::nullopt);
 
+    // The answer to the line waits until releaseHold(), the token leaving the bus, or a bound;
+    // so a run can be looked at while it stands still. Lines are counted as for failAtLine.
+    void holdAtLine(int line);
+    void releaseHold();
+    bool holding() const;
+
     // Every APDU received, in order, whatever became of it.
     std::vector<ReceivedApdu> received() const;
     std::vector<std::string> receivedHex() const;  // lower case
@@ -127,7 +133,10 @@ private:
         std::optional<std::chrono::milliseconds> returnAfter;
     };
     std::vector<LineFault> lineFaults_;
-    long scriptLines_ = 0;  // script commands received so far
+    long scriptLines_ = 0;         // script commands received so far
+    std::vector<long> holdLines_;  // absolute script-command counts
+    bool holding_ = false;
+    long releases_ = 0;
     std::vector<ReceivedApdu> received_;
     struct Worker {
         std::thread thread;

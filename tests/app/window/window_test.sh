@@ -23,11 +23,16 @@ xvfb_pid=$!
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(head -n 1 "$work/display")"
+# A display just named may not answer yet: wait until a client gets through.
+for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
+xwininfo -root >/dev/null 2>&1 || fail "Xvfb on $DISPLAY does not answer"
 
-# A copy of its own, so "ip_config.info" beside it is this test's; the steps only hold the window.
+# A copy of its own, so "ip_config.info" beside it is this test's. The one step only holds the
+# window: it waits for a state that never comes, for its bound of a minute, and this test ends
+# the demo long before.
 mkdir "$work/bin" "$work/tmp"
 cp "$demo" "$work/bin/quorvix-demo"
-printf 'pause 30000\n' >"$work/hold.steps"
+printf 'until mainLoader.source never\n' >"$work/hold.steps"
 TMPDIR="$work/tmp" QT_QPA_PLATFORM=xcb "$work/bin/quorvix-demo" --states "$work/hold.steps" \
   --shots "$work/shots" >"$work/demo.log" 2>&1 &
 demo_pid=$!

@@ -99,6 +99,28 @@ TEST_F(SimTokenTest, ALineCanUnplugTheTokenWhichComesBackUnderANewPath) {
     EXPECT_EQ(send(token->paths().at(0), script::imageScript(21)), "9000");
 }
 
+TEST_F(SimTokenTest, AHeldLineIsAnsweredOnceReleasedOrUnplugged) {
+    auto token = SimToken::plugNew(fast());
+    const std::string path = token->paths().at(0);
+    token->holdAtLine(1);
+    token->holdAtLine(2);
+    for (const bool byUnplug : {false, true}) {
+        std::string answer;
+        std::thread host([&] { answer = send(path, script::imageScript(21)); });
+        const auto deadline = std::chrono::steady_clock::now() + kWait;
+        while (!token->holding() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        ASSERT_TRUE(token->holding());
+        if (byUnplug)
+            token->unplug();
+        else
+            token->releaseHold();
+        host.join();
+        EXPECT_FALSE(token->holding());
+        EXPECT_EQ(answer, byUnplug ? "<failed>" : "9000");
+    }
+}
+
 TEST_F(SimTokenTest, AcceptedSwitchReenumeratesInBootloaderModeWithoutApplets) {
     auto token = SimToken::plugNew(fast());
     std::mutex m;
