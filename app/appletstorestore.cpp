@@ -2,9 +2,7 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <QList>
 #include <QSaveFile>
 
 namespace {
@@ -12,75 +10,69 @@ namespace {
 // Far above any real record; a bigger file is not one of ours.
 constexpr qint64 kLargestFile = 1 << 20;
 
-bool isHexText(const QString& text) {
+// One field a line: a tab-separated line whose fields are percent-encoded, so that no field
+// holds a tab or a line end. The last line marks a file written to its end.
+const QByteArray kHeader = "applets to restore 1";
+const QByteArray kEnd = "end";
+const QByteArray kDevice = "device";
+const QByteArray kApplet = "applet";
+
+bool isHexText(const QByteArray& text) {
     if (text.isEmpty() || text.size() % 2 != 0) return false;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F')))
+    for (const char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
             return false;
-    }
     return true;
+}
+
+QByteArray field(const std::string& text) {
+    return QByteArray::fromStdString(text).toPercentEncoding();
+}
+
+std::string text(const QByteArray& field) {
+    return QByteArray::fromPercentEncoding(field).toStdString();
 }
 
 }  // namespace
 
 QByteArray formatAppletsToRestore(const AppletsToRestore& record) {
-    QJsonArray devices;
+    QByteArray out = kHeader + '\n';
     for (const auto& device : record) {
-        QJsonArray applets;
-        for (const auto& applet : device.second) {
-            QJsonObject entry;
-            entry.insert(QStringLiteral("aid"), QString::fromStdString(applet.first));
-            entry.insert(QStringLiteral("name"), QString::fromStdString(applet.second.name));
-            entry.insert(QStringLiteral("version"), QString::fromStdString(applet.second.version));
-            applets.append(entry);
-        }
-        QJsonObject entry;
-        entry.insert(QStringLiteral("serial"), QString::fromStdString(device.first));
-        entry.insert(QStringLiteral("applets"), applets);
-        devices.append(entry);
+        out += kDevice + '\t' + field(device.first) + '\n';
+        for (const auto& applet : device.second)
+            out += kApplet + '\t' + field(applet.first) + '\t' + field(applet.second.version) +
+                   '\t' + field(applet.second.name) + '\n';
     }
-    QJsonObject root;
-    root.insert(QStringLiteral("devices"), devices);
-    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+    return out + kEnd + '\n';
 }
 
 std::optional<AppletsToRestore> parseAppletsToRestore(const QByteArray& bytes, QString& why) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError) {
-        why = error.errorString();
+    QList<QByteArray> lines = bytes.split('\n');
+    if (lines.size() < 3 || lines.front() != kHeader) {
+        why = QStringLiteral("not a record of applets to restore");
         return std::nullopt;
     }
-    const QJsonValue devices = document.object().value(QStringLiteral("devices"));
-    if (!document.isObject() || !devices.isArray()) {
-        why = QStringLiteral("no list of devices");
+    if (lines.takeLast() != QByteArray() || lines.takeLast() != kEnd) {
+        why = QStringLiteral("the record ends early");
         return std::nullopt;
     }
+    lines.removeFirst();
     AppletsToRestore record;
-    for (const QJsonValue& device : devices.toArray()) {
-        const QJsonValue serial = device.toObject().value(QStringLiteral("serial"));
-        const QJsonValue applets = device.toObject().value(QStringLiteral("applets"));
-        if (!serial.isString() || serial.toString().isEmpty() || !applets.isArray()) {
-            why = QStringLiteral("a device without serial or applets");
+    AppletsOfDevice* device = nullptr;
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() == 2 && fields[0] == kDevice && !text(fields[1]).empty()) {
+            device = &record[text(fields[1])];
+        } else if (fields.size() == 4 && fields[0] == kApplet && device != nullptr &&
+                   isHexText(QByteArray::fromPercentEncoding(fields[1]))) {
+            (*device)[text(fields[1])] = AppletToRestore{text(fields[3]), text(fields[2])};
+        } else {
+            why = QStringLiteral("a line that is neither a device nor one of its applets");
             return std::nullopt;
         }
-        AppletsOfDevice& held = record[serial.toString().toStdString()];
-        for (const QJsonValue& applet : applets.toArray()) {
-            const QJsonObject entry = applet.toObject();
-            const QJsonValue aid = entry.value(QStringLiteral("aid"));
-            const QJsonValue name = entry.value(QStringLiteral("name"));
-            const QJsonValue version = entry.value(QStringLiteral("version"));
-            if (!aid.isString() || !isHexText(aid.toString()) || !name.isString() ||
-                !version.isString()) {
-                why = QStringLiteral("an applet without AID, name or version");
-                return std::nullopt;
-            }
-            held[aid.toString().toStdString()] =
-                AppletToRestore{name.toString().toStdString(), version.toString().toStdString()};
-        }
-        if (held.empty()) record.erase(serial.toString().toStdString());
     }
+    for (auto it = record.begin(); it != record.end();)
+        it = it->second.empty() ? record.erase(it) : std::next(it);
     return record;
 }
 

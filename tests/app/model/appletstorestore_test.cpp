@@ -15,7 +15,7 @@ const AppletsToRestore kRecord = {
     {"VORIO00000000001",
      {{"a0000006472f0001", {"U2F", "1.0.21"}},
       {"f07a35c19e8300534252000042544301", {"BTC", "1.0.22"}}}},
-    {"VORIO00000000002", {{"f07a35c19e8300534252000045544801", {"ETH", "1.0.10"}}}},
+    {"VORIO00000000002", {{"f07a35c19e8300534252000045544801", {"ETH\tcoin\n%", "1.0.10"}}}},
 };
 
 // The developer log lines written meanwhile.
@@ -90,12 +90,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadFileCase{"empty", QByteArray()},
         BadFileCase{"truncated", formatAppletsToRestore(kRecord).left(60)},
         BadFileCase{"garbage", QByteArray("\x00\xff\x13 not a record \x7f", 18)},
-        BadFileCase{"notAnObject", QByteArray("[1, 2, 3]")},
-        BadFileCase{"deviceWithoutSerial", QByteArray(R"({"devices":[{"applets":[]}]})")},
-        BadFileCase{"aidNotHex", QByteArray(R"({"devices":[{"serial":"S","applets":[)"
-                                            R"({"aid":"zz","name":"BTC","version":"1.0.22"}]}]})")},
-        BadFileCase{"versionNotText", QByteArray(R"({"devices":[{"serial":"S","applets":[)"
-                                                 R"({"aid":"a0","name":"BTC","version":7}]}]})")}),
+        BadFileCase{"cutAtALineEnd", formatAppletsToRestore(kRecord).left(
+                                         formatAppletsToRestore(kRecord).lastIndexOf("end"))},
+        BadFileCase{"appletBeforeAnyDevice",
+                    QByteArray("applets to restore 1\napplet\ta0\t1.0.22\tBTC\nend\n")},
+        BadFileCase{"deviceWithoutSerial",
+                    QByteArray("applets to restore 1\ndevice\t\napplet\ta0\t1.0.22\tBTC\nend\n")},
+        BadFileCase{"aidNotHex",
+                    QByteArray("applets to restore 1\ndevice\tS\napplet\tzz\t1.0.22\tBTC\nend\n")},
+        BadFileCase{"appletWithoutName",
+                    QByteArray("applets to restore 1\ndevice\tS\napplet\ta0\t1.0.22\nend\n")}),
     [](const ::testing::TestParamInfo<BadFileCase>& info) { return info.param.name; });
 
 }  // namespace
