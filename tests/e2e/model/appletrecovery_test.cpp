@@ -36,7 +36,9 @@ public:
         ASSERT_TRUE(waitForEvent("insert:true:false", insertsBefore + 1))
             << dump(m_timeline.events());
         ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
-        verify();
+        const size_t verified = m_timeline.count("verifying:false");
+        m_model->verifyDeviceThread();
+        ASSERT_TRUE(waitForEvent("verifying:false", verified + 1)) << dump(m_timeline.events());
         if (!m_model->isBootLoader()) buildRows();
     }
 
@@ -173,6 +175,18 @@ INSTANTIATE_TEST_SUITE_P(
                                        r.token().plug();
                                        ASSERT_TRUE(r.waitForWorkflows());
                                        ASSERT_TRUE(r.timeline().has("bootloader:true"));
+                                       r.updateFirmware();
+                                       r.reenumerate();
+                                   },
+                                   {}},
+                      // The listing gives up after its full bound: this road takes half a minute.
+                      RecoveryCase{"goneDuringTheReenumerationBackTooLate",
+                                   [](AppletRecovery& r) {
+                                       r.token().unplug();
+                                       r.reenumerate();
+                                       ASSERT_TRUE(r.timeline().has(
+                                           "log:SwitchingEnum error, please try again."));
+                                       r.plugBack();
                                        r.updateFirmware();
                                        r.reenumerate();
                                    },
