@@ -473,6 +473,25 @@ INSTANTIATE_TEST_SUITE_P(
             "singleImage", [](AppletListModel& m, auto&) { m.testImageScript("81"); }, {81}, true}),
     [](const ::testing::TestParamInfo<ImageSetCase>& info) { return info.param.name; });
 
+// The bootloader page asks for the pictures on the GUI thread: behind a workflow that holds on,
+// it gives up after a short wait and says so, instead of freezing the window.
+TEST_F(FirmwareRoad, PreparationPicturesNeverHoldTheWindowBehindAnotherWorkflow) {
+    startInBootloader();
+    clearRecords();
+    vorsim::SimMethodControl slow;
+    slow.delay = std::chrono::seconds(8);
+    m_server->controls().set(SimMethod::getBootloaderVersion, slow);
+    m_model->cosUpdateScriptThread();
+    ASSERT_TRUE(waitFor([&] { return !m_server->requests().all().empty(); }));
+
+    m_model->showBitMapPrepareToUpdate();
+    EXPECT_TRUE(m_timeline.has("log:showBitMapPrepareToUpdate error, please try again."))
+        << dump(m_timeline.events());
+    EXPECT_FALSE(m_model->waitForWorkers(std::chrono::milliseconds(0)))
+        << "the update ended before the call returned";
+    ASSERT_TRUE(waitForWorkflows());
+}
+
 TEST_F(FirmwareRoad, StoresTheLogoLineByLineWithoutBlankLines) {
     const vorsim::Bytes first(40, 0x5a);
     const vorsim::Bytes second(30, 0xa5);
