@@ -67,6 +67,13 @@ AppletListModel::AppletListModel(QObject* parent) : QAbstractListModel(parent) {
     m_roleNames.insert(KeyNewVersionRole, "keyNewVersion");
     m_roleNames.insert(KeyModelDataRole, "keyModelData");
     m_roleNames.insert(ServerModelDataRole, "serverModelData");
+
+    m_appletsToRestore = loadAppletsToRestore(kAppletsToRestoreFile);
+    // The switch reports its success on a thread of the controller; the record is kept then,
+    // before the device can go missing.
+    connect(
+        &m_key, &CVorKey::convertDeviceFinishSignal, this, [this] { keepSwitchSnapshot(); },
+        Qt::DirectConnection);
 }
 
 AppletListModel::~AppletListModel() {

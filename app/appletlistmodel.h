@@ -15,11 +15,13 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "appletinforecord.h"
 #include "appletlistitem.h"
+#include "appletstorestore.h"
 #include "cvorkey.h"
 #include "flowlock.h"
 #include "imagescriptrecord.h"
@@ -176,13 +178,20 @@ private:
     // their own code so the user is told of the network, not of a counterfeit device.
     void noteServerFailure(const std::string& code);
     QString verificationFailureCode() const;
-    // Sets the device mode as the workflows see it; bootloader mode is remembered until the next
-    // verification or recovery, so a return to normal mode knows whether the applets were erased.
+    // Sets the device mode as the workflows see it.
     void noteDeviceMode(bool isBootloader);
     // The firmware-road workflows proper, run with the workflow mutex held.
     void runConvert(bool isGetVM2BL);
     void runSwitchingEnum(std::unique_lock<FlowMutex>& flow);
-    void runRecovery();
+    // Reinstalls what the device of `serial` still lacks of its applets to restore.
+    void runRecovery(const std::string& serial);
+    // The applets of the device, noted before a switch to bootloader mode (under the workflow
+    // mutex) and kept when the device confirms the switch (on the controller's switch thread).
+    void noteSwitchSnapshot(bool isGetVM2BL);
+    void keepSwitchSnapshot();
+    AppletsOfDevice appletsToRestoreOf(const std::string& serial);
+    // Applets found on the device leave its record.
+    void forgetInstalled(const std::string& serial, const AppletVersionMap& installed);
     void runCosUpdate(const std::string& cosVersionStr);
     void runToothUpdate(const std::string& toothVersionStr);
     // Lists and connects the device again after it restarted; throws when none came back.
@@ -235,9 +244,11 @@ private:
     ConvertScriptResult m_convertScriptInfo;
     UpdateScriptResult m_serverCosUpdateScriptInfo;
     UpdateScriptResult m_serverBlueToothUpdateScriptInfo;
-    // The device was seen in bootloader mode since the last verification or recovery (its
-    // applets erased).
-    bool m_sawBootloader = false;
+    // The applets to restore, mirrored in kAppletsToRestoreFile, and those of a switch not yet
+    // confirmed.
+    std::mutex m_restoreMutex;
+    AppletsToRestore m_appletsToRestore;
+    std::optional<std::pair<std::string, AppletsOfDevice>> m_switchSnapshot;
 
     // One workflow at a time: verification, row building and the applet workflows share the
     // members above. Only worker threads hold it for long.

@@ -19,9 +19,6 @@ const std::vector<int32_t> kImageNumbers = {1,  2,  11, 12, 13, 19, 21, 22, 23, 
 // leading blanks and a sign, then decimal digits; 0 when there are none.
 long leadingNumber(const std::string& text) { return std::strtol(text.c_str(), nullptr, 10); }
 
-// The GUI thread waits only briefly for a running workflow.
-constexpr std::chrono::seconds kGuiFlowWait{5};
-
 const char* boolText(bool value) { return value ? "true" : "false"; }
 
 }  // namespace
@@ -54,8 +51,6 @@ void AppletListModel::runVerification(bool& resultSent) {
     keyVersionMap.clear();
     m_verifyFailureCode.clear();
 
-    // A fresh start: the applet map was just cleared, so nothing is left to reinstall.
-    m_sawBootloader = false;
     noteDeviceMode(m_key.IsBootLoader());
     emit m_key.changedIsBootLoaderState(m_isVmstatus);
 
@@ -87,6 +82,8 @@ void AppletListModel::runVerification(bool& resultSent) {
     resultSent = true;
     emit changedIsVerifySuccess(true, "000000");
     m_isShowUpdateTip = true;
+    // A device that came back to normal mode by any road gets its erased applets back.
+    if (!m_isVmstatus) runRecovery(m_keySN);
 }
 
 void AppletListModel::noteServerFailure(const std::string& code) {

@@ -19,9 +19,19 @@ namespace {
 constexpr std::chrono::seconds kReenumerationWait{2};
 constexpr std::chrono::milliseconds kBootloaderRestartWait{500};
 
+const QString kFirmwareUnavailable =
+    QStringLiteral("Could not get the firmware update from the server.");
+const QString kBootloaderUnavailable =
+    QStringLiteral("Could not get the bootloader update from the server.");
+
 // A controller runner failed; it has sent its own failure signals.
 struct RunnerFailed : std::runtime_error {
     RunnerFailed() : std::runtime_error("the runner failed") {}
+};
+
+// The server could not be reached or gave no firmware script.
+struct FirmwareUnavailable : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
 }  // namespace
@@ -40,7 +50,6 @@ void AppletListModel::runFlow(const std::function<void()>& body,
 void AppletListModel::noteDeviceMode(bool isBootloader) {
     m_isVmstatus = isBootloader;
     m_envType = isBootloader ? vorlanewallet::BOOTLOADER : vorlanewallet::VM;
-    if (isBootloader) m_sawBootloader = true;
 }
 
 void AppletListModel::reconnectDevice() {
@@ -75,6 +84,7 @@ void AppletListModel::runConvert(bool isGetVM2BL) {
         qDebug().noquote() << "m_convertScriptInfo get failed.";
         fail("switch scripts refused");
     }
+    noteSwitchSnapshot(isGetVM2BL);
     m_key.doDeviceConvert(isGetVM2BL);
 }
 
@@ -111,12 +121,12 @@ void AppletListModel::runSwitchingEnum(std::unique_lock<FlowMutex>& flow) {
         showImages(kLogoImages, false);
         emit m_key.changedIsBootLoaderState(true);
     } else {
-        // A device that never reached bootloader mode (a refused or failed switch) still holds
-        // its applets.
-        if (m_sawBootloader)
-            runRecovery();
+        // Applets are only ever put back on the device they were taken from.
+        const std::string serial = m_key.GetDeviceInfo().serialNumber;
+        if (serial == m_keySN)
+            runRecovery(serial);
         else
-            qDebug().noquote() << "SwitchingEnum: the applets were not erased";
+            qDebug().noquote() << "SwitchingEnum: another device came back";
         emit m_key.changedIsBootLoaderState(false);
         emit jumpToApplicationPage();
         // The row building takes the workflow mutex itself.
@@ -128,35 +138,6 @@ void AppletListModel::runSwitchingEnum(std::unique_lock<FlowMutex>& flow) {
     emit isBlueToothNeedUpdateSignal(isBlueToothNeedUpdate());
 }
 
-void AppletListModel::recoveryAllApplet() {
-    runFlow(
-        [this] { runRecovery(); },
-        [](const std::exception& e) { qDebug().noquote() << "recoveryAllApplet:" << e.what(); });
-}
-
-void AppletListModel::runRecovery() {
-    const AppletVersionMap held = keyVersionMap;
-    for (const auto& entry : held) {
-        emit m_key.changeBusy(true);
-        const QString aid = QString::fromStdString(entry.first);
-        // The rows belong to the GUI thread; the server list they were built from gives the same
-        // newest version and name.
-        QString version;
-        QString name;
-        const auto offered = m_serverApps.find(entry.first);
-        if (offered != m_serverApps.end()) {
-            name = QString::fromStdString(offered->second.appletName);
-            if (!offered->second.versionInfo.empty())
-                version = QString::fromStdString(offered->second.versionInfo.back().versionNo);
-        }
-        emit recoveringAppName(name);
-        qDebug().noquote() << "InstallScript aid:" << aid << "InstallScript version:" << version;
-        guardAppletFlow("installScript", [&] { runInstall(aid, version, name); });
-    }
-    emit m_key.changeBusy(true);
-    m_sawBootloader = false;
-}
-
 void AppletListModel::cosUpdateScriptThread() {
     m_workers.start([this] { cosUpdateScript(); });
 }
@@ -166,6 +147,10 @@ void AppletListModel::cosUpdateScript(std::string cosVersionStr) {
             [this](const std::exception& e) {
                 qDebug().noquote() << "cosUpdateScript:" << e.what();
                 if (dynamic_cast<const RunnerFailed*>(&e) == nullptr) {
+                    // The bootloader page shows only that the update failed; the log says why.
+                    if (dynamic_cast<const FirmwareUnavailable*>(&e) != nullptr)
+                        m_key.LogToText(kFirmwareUnavailable);
+                    logFailure("cosUpdateScript");
                     emit m_key.isOperatorSuccess(false);
                     emit m_key.cosUpdateFailedSignal();
                 }
@@ -177,7 +162,7 @@ void AppletListModel::cosUpdateScript(std::string cosVersionStr) {
 
 void AppletListModel::runCosUpdate(const std::string& cosVersionStr) {
     isBootloaderNeedUpdate();
-    if (!openPipe(false)) fail("pipe failed");
+    if (!openPipe(false)) throw FirmwareUnavailable("pipe failed");
     const UpdateScriptResult bootloader = m_grpcClient->getBootloaderUpdateScript(
         m_serverServerCertInfo.sessionID, m_keySN, m_serverBootloaderVersionInfo.versionNo,
         key_recipt, m_envType);
@@ -187,9 +172,11 @@ void AppletListModel::runCosUpdate(const std::string& cosVersionStr) {
         if (!m_key.doBootloaderUpdate()) throw RunnerFailed();
         std::this_thread::sleep_for(kBootloaderRestartWait);
         reconnectDevice();
-        if (!openPipe(false)) fail("pipe failed after the bootloader update");
+        if (!openPipe(false)) throw FirmwareUnavailable("pipe failed after the bootloader update");
         showImages(kPrepareToUpdateImages, true);
     } else {
+        // A refusal means there is no bootloader update; an unreachable server is worth a word.
+        if (bootloader.code == kServerCodeTransportFailure) m_key.LogToText(kBootloaderUnavailable);
         qDebug().noquote() << "cosUpdateScript: no bootloader script";
     }
     std::string version = cosVersionStr;
@@ -201,7 +188,7 @@ void AppletListModel::runCosUpdate(const std::string& cosVersionStr) {
         m_serverServerCertInfo.sessionID, m_keySN, version, key_recipt, m_envType);
     if (m_serverCosUpdateScriptInfo.code != kServerCodeSuccess) {
         qDebug().noquote() << "m_serverCosUpdateScriptInfo get failed.";
-        fail("firmware script refused");
+        throw FirmwareUnavailable("firmware script refused");
     }
     if (!m_key.doCosUpdate()) throw RunnerFailed();
 }

@@ -8,6 +8,8 @@
 // The model's workflows share its members and run one at a time. Waiting for the one that runs
 // is bounded; a workflow that cannot start in time fails like any other failure of its own.
 inline constexpr std::chrono::seconds kFlowWait{120};
+// The GUI thread waits only briefly for a running workflow.
+inline constexpr std::chrono::seconds kGuiFlowWait{5};
 
 // A mutex with a bounded wait, built on a condition variable (usable with std::unique_lock).
 class FlowMutex {

@@ -2,6 +2,7 @@
 // the controller in the set's order.
 
 #include <QDebug>
+#include <memory>
 
 #include "appletlistmodel.h"
 #include "cvorkeyhelpers.h"
@@ -48,7 +49,25 @@ void AppletListModel::storeBootloaderLogo() {
 
 void AppletListModel::showBitMapLogo() { showImageSet(kLogoImages, false); }
 
-void AppletListModel::showBitMapPrepareToUpdate() { showImageSet(kPrepareToUpdateImages, true); }
+void AppletListModel::showBitMapPrepareToUpdate() {
+    // The bootloader page calls this on the GUI thread just before it starts the update. The lock
+    // is taken here, briefly, so the pictures come before the update; the pipe and the pictures
+    // go to a worker.
+    auto flow = std::make_shared<std::unique_lock<FlowMutex>>(m_flowMutex, std::defer_lock);
+    if (!flow->try_lock_for(kGuiFlowWait)) {
+        qDebug().noquote() << "showBitMapPrepareToUpdate: another workflow is still running";
+        logFailure("showBitMapPrepareToUpdate");
+        return;
+    }
+    m_workers.start([this, flow] {
+        try {
+            showImages(kPrepareToUpdateImages, true);
+        } catch (const std::exception& e) {
+            qDebug().noquote() << "showBitMapPrepareToUpdate:" << e.what();
+        }
+        flow->unlock();
+    });
+}
 
 void AppletListModel::showBitMapBlueToothToUpdate() { showImageSet(kBlueToothUpdateImages, true); }
 

@@ -9,114 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "modelroadfixture.h"
+#include "firmwareroadfixture.h"
 #include "scriptcommands.h"
 #include "versions.h"
 #include "vorlanewallet.pb.h"
 
 namespace {
 
-using namespace modelroad;
+using namespace firmwareroad;
 using vorlanewallet::BootloaderScriptRequest;
 using vorlanewallet::ConvertScriptRequest;
 using vorlanewallet::CosScriptRequest;
 using vorlanewallet::ScriptRequest;
-using vorsim::TokenMode;
-
-constexpr std::chrono::seconds kReplugBound{10};
-
-vorsim::SimCatalogue firmwareCatalogue() {
-    vorsim::SimCatalogue c = catalogue();
-    c.firmware = {"1.0.22", "Faster start-up", 2400};
-    c.bootloader = {"1.0.3", "Safer updates", 1200};
-    c.bluetooth = {"1.0.6", "Better range", 1800};
-    return c;
-}
-
-std::string lower(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-// What a command of the script command set did, from its hex text; empty for other commands.
-std::string commandKind(const std::string& hex) {
-    if (hex.size() < 8 || hex.compare(0, 2, "80") != 0) return {};
-    const std::string ins = hex.substr(2, 2);
-    const std::string p1 = hex.substr(4, 2);
-    if (ins == "c4") return "switch";
-    if (ins == "da") return "logo";
-    if (ins == "d8") return "image:" + std::to_string(std::stoi(hex.substr(4, 4), nullptr, 16));
-    if (ins == "d0" || ins == "d2" || ins == "d4") {
-        if (p1 == "01") return "firmware";
-        if (p1 == "02") return "bootloader";
-        if (p1 == "03") return "bluetooth";
-    }
-    return {};
-}
-
-// The plug a received APDU arrived on: paths carry the plug number as their third part.
-int plugOf(const std::string& path) {
-    const auto first = path.find('/');
-    const auto second = path.find('/', first + 1);
-    return std::stoi(path.substr(second + 1));
-}
-
-class FirmwareRoad : public ModelRoad {
-protected:
-    void SetUp() override {
-        ModelRoad::SetUp();
-        m_server->setCatalogue(firmwareCatalogue());
-    }
-
-    // The bootloader firmware page of a device found in bootloader mode.
-    void startInBootloader() {
-        vorsim::TokenOptions options = genuineToken();
-        options.state.mode = TokenMode::Bootloader;
-        options.state.applets.clear();
-        start(options);
-        verify();
-    }
-
-    void clearRecords() {
-        m_timeline.clear();
-        m_server->requests().clear();
-        m_token->clearReceived();
-    }
-
-    // The token's record of script commands, runs of the same kind told once.
-    std::vector<std::string> tokenRecord() const {
-        std::vector<std::string> record;
-        for (const std::string& hex : m_token->receivedHex()) {
-            const std::string kind = commandKind(hex);
-            if (!kind.empty() && (record.empty() || record.back() != kind)) record.push_back(kind);
-        }
-        return record;
-    }
-
-    int plugOfFirst(const std::string& kind) const {
-        for (const auto& apdu : m_token->received())
-            if (commandKind(vorsim::toHex(apdu.bytes)) == kind) return plugOf(apdu.path);
-        return -1;
-    }
-
-    // The firmware page's switch to bootloader mode, confirmed on the device.
-    void switchToBootloader() {
-        const int plugs = m_token->plugCount();
-        m_model->convertScriptThread(true);
-        ASSERT_TRUE(waitForEvent("operator:true")) << dump(m_timeline.events());
-        ASSERT_TRUE(m_token->waitPlugged(TokenMode::Bootloader, plugs + 1, kReplugBound));
-    }
-
-    void reenumerate() {
-        const size_t changed = m_timeline.count("dataChanged");
-        m_model->switchingEnumThread();
-        ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
-        if (m_timeline.has("jump")) {
-            ASSERT_TRUE(waitFor([&] { return m_timeline.count("dataChanged") >= changed + 2; }))
-                << dump(m_timeline.events());
-        }
-    }
-};
 
 TEST_F(FirmwareRoad, UpdatesTheFirmwareAndReinstallsEveryApplet) {
     startVerifiedWithRows();  // U2F and BTC held, both at 1.0.21
@@ -136,8 +40,16 @@ TEST_F(FirmwareRoad, UpdatesTheFirmwareAndReinstallsEveryApplet) {
     EXPECT_EQ(tokenRecord(), std::vector<std::string>{"switch"});
     EXPECT_TRUE(m_token->state().applets.empty());
 
-    // Re-enumeration in bootloader mode: pipe, pictures, logo.
+    // Re-enumeration in bootloader mode: pipe, pictures, logo. The server's logo changed since
+    // the verification: the device stores the one of the pictures fetched now.
     clearRecords();
+    const vorsim::Bytes newLogoStart(40, 0x3c);
+    const vorsim::Bytes newLogoEnd(20, 0xc3);
+    const std::vector<std::string> newLogo = {vorsim::script::storeLogoLine(0, false, newLogoStart),
+                                              vorsim::script::storeLogoLine(1, true, newLogoEnd)};
+    vorsim::SimCatalogue changed = firmwareCatalogue();
+    changed.imageScripts[34] = newLogo[0] + "\n" + newLogo[1] + "\n";
+    m_server->setCatalogue(changed);
     reenumerate();
     EXPECT_TRUE(
         m_timeline.inOrder({"busy:true", "switching:true", "bootloader:true", "cosUpdate:true",
@@ -156,16 +68,16 @@ TEST_F(FirmwareRoad, UpdatesTheFirmwareAndReinstallsEveryApplet) {
     std::vector<std::string> logoLines;
     for (const std::string& hex : m_token->receivedHex())
         if (commandKind(hex) == "logo") logoLines.push_back(hex);
-    std::vector<std::string> expectedLogo;
-    for (const std::string& line : vorsim::script::storeLogoScript())
-        expectedLogo.push_back(lower(line));
-    EXPECT_EQ(logoLines, expectedLogo);
-    EXPECT_FALSE(m_token->state().storedLogo.empty());
+    EXPECT_EQ(logoLines, (std::vector<std::string>{lower(newLogo[0]), lower(newLogo[1])}));
+    vorsim::Bytes storedLogo = newLogoStart;
+    storedLogo.insert(storedLogo.end(), newLogoEnd.begin(), newLogoEnd.end());
+    EXPECT_EQ(m_token->state().storedLogo, storedLogo);
     EXPECT_EQ(m_model->key().getBootLoaderCurrentState(), QString("2000"));
 
     // The bootloader firmware page: the preparation pictures, then the update.
     clearRecords();
     m_model->showBitMapPrepareToUpdate();
+    ASSERT_TRUE(waitForWorkflows());
     EXPECT_EQ(tokenRecord(),
               (std::vector<std::string>{"image:21", "image:22", "image:23", "image:19"}));
     EXPECT_EQ(requestedMethods(), (std::vector<std::string>{"getServeCert", "verifyRecipt"}));
@@ -560,6 +472,25 @@ INSTANTIATE_TEST_SUITE_P(
         ImageSetCase{
             "singleImage", [](AppletListModel& m, auto&) { m.testImageScript("81"); }, {81}, true}),
     [](const ::testing::TestParamInfo<ImageSetCase>& info) { return info.param.name; });
+
+// The bootloader page asks for the pictures on the GUI thread: behind a workflow that holds on,
+// it gives up after a short wait and says so, instead of freezing the window.
+TEST_F(FirmwareRoad, PreparationPicturesNeverHoldTheWindowBehindAnotherWorkflow) {
+    startInBootloader();
+    clearRecords();
+    vorsim::SimMethodControl slow;
+    slow.delay = std::chrono::seconds(8);
+    m_server->controls().set(SimMethod::getBootloaderVersion, slow);
+    m_model->cosUpdateScriptThread();
+    ASSERT_TRUE(waitFor([&] { return !m_server->requests().all().empty(); }));
+
+    m_model->showBitMapPrepareToUpdate();
+    EXPECT_TRUE(m_timeline.has("log:showBitMapPrepareToUpdate error, please try again."))
+        << dump(m_timeline.events());
+    EXPECT_FALSE(m_model->waitForWorkers(std::chrono::milliseconds(0)))
+        << "the update ended before the call returned";
+    ASSERT_TRUE(waitForWorkflows());
+}
 
 TEST_F(FirmwareRoad, StoresTheLogoLineByLineWithoutBlankLines) {
     const vorsim::Bytes first(40, 0x5a);

@@ -133,6 +133,30 @@ protected:
         });
     }
 
+    // From the applet page to the bootloader page: on the firmware page in normal mode the box
+    // ticked, then OK; the token confirms and comes back in bootloader mode.
+    void switchToTheBootloaderPage() {
+        ASSERT_TRUE(pageLists(kBtc, false)) << "the verified token's applets never showed";
+        QQuickItem* updateView = nullptr;
+        ASSERT_TRUE(WindowDriver::waitFor([&] {
+            answerUpdateTip();
+            if ((updateView = m_driver->findNamed("updateView")) != nullptr) return true;
+            if (QQuickItem* entry = m_driver->findNamed("navEntry1"); entry && !busy())
+                m_driver->click(entry);
+            return false;
+        }));
+        ASSERT_TRUE(m_driver->clickNamed("confirmBox", updateView));
+        ASSERT_TRUE(m_driver->clickNamed("okButton", updateView));
+        ASSERT_TRUE(onTheBootloaderPage()) << "the bootloader page never showed";
+    }
+
+    bool onTheBootloaderPage() {
+        return WindowDriver::waitFor([&] {
+            return m_token->state().mode == vorsim::TokenMode::Bootloader && !busy() &&
+                   m_driver->findNamed("switchBackButton") != nullptr;
+        });
+    }
+
     QTemporaryDir m_dir;
     QString m_previousDir;
     std::unique_ptr<vorsim::SimUpdateServer> m_server;
@@ -165,26 +189,8 @@ TEST_F(PagesRoad, InstallThenUninstallAnOfferedApplet) {
 }
 
 TEST_F(PagesRoad, FirmwareUpdateThroughBootloaderModeAndBack) {
-    ASSERT_TRUE(pageLists(kBtc, false)) << "the verified token's applets never showed";
     const uint16_t firmwareBefore = m_token->state().firmwareVersion;
-
-    // The firmware page in normal mode: the box ticked, then OK; the token confirms.
-    QQuickItem* updateView = nullptr;
-    ASSERT_TRUE(WindowDriver::waitFor([&] {
-        answerUpdateTip();
-        if ((updateView = m_driver->findNamed("updateView")) != nullptr) return true;
-        if (QQuickItem* entry = m_driver->findNamed("navEntry1"); entry && !busy())
-            m_driver->click(entry);
-        return false;
-    }));
-    ASSERT_TRUE(m_driver->clickNamed("confirmBox", updateView));
-    ASSERT_TRUE(m_driver->clickNamed("okButton", updateView));
-
-    // Re-enumerated in bootloader mode: the bootloader page, then start.
-    ASSERT_TRUE(WindowDriver::waitFor([&] {
-        return m_token->state().mode == vorsim::TokenMode::Bootloader && !busy() &&
-               m_driver->findNamed("switchBackButton") != nullptr;
-    })) << "the bootloader page never showed";
+    switchToTheBootloaderPage();
     ASSERT_TRUE(m_driver->clickNamed("startUpdateButton"));
 
     // The result popup recovers the applets, then the applet page returns in normal mode.
@@ -196,6 +202,28 @@ TEST_F(PagesRoad, FirmwareUpdateThroughBootloaderModeAndBack) {
     })) << "the applet page never came back";
     EXPECT_NE(m_token->state().firmwareVersion, firmwareBefore);
     EXPECT_TRUE(tokenHolds(kBtc)) << "the applet held before the update was not recovered";
+    EXPECT_TRUE(pageLists(kBtc, false));
+}
+
+TEST_F(PagesRoad, AppletsComeBackAfterAReplugOnTheBootloaderPage) {
+    switchToTheBootloaderPage();
+    m_token->unplug();
+    ASSERT_TRUE(WindowDriver::waitFor([&] { return !m_driver->findNamed("switchBackButton"); }))
+        << "the start screen never showed";
+    m_token->plug();
+    ASSERT_TRUE(onTheBootloaderPage()) << "the bootloader page never came back";
+    ASSERT_TRUE(m_driver->clickNamed("startUpdateButton"));
+
+    // The result popup names the applet it recovers, then the applet page returns.
+    EXPECT_TRUE(WindowDriver::waitFor([&] {
+        QQuickItem* name = m_driver->findNamed("nameLine");
+        return name && name->property("text").toString() == "BTC";
+    })) << "the recovery popup never named the applet";
+    ASSERT_TRUE(WindowDriver::waitFor([&] {
+        return m_token->state().mode == vorsim::TokenMode::Normal && !busy() &&
+               m_driver->findNamed("swipeView") != nullptr;
+    })) << "the applet page never came back";
+    EXPECT_TRUE(tokenHolds(kBtc)) << "the applet held before the switch was not recovered";
     EXPECT_TRUE(pageLists(kBtc, false));
 }
 

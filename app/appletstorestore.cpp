@@ -1,0 +1,113 @@
+#include "appletstorestore.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QList>
+#include <QSaveFile>
+
+namespace {
+
+// Far above any real record; a bigger file is not one of ours.
+constexpr qint64 kLargestFile = 1 << 20;
+
+// One field a line: a tab-separated line whose fields are percent-encoded, so that no field
+// holds a tab or a line end. The last line marks a file written to its end.
+const QByteArray kHeader = "applets to restore 1";
+const QByteArray kEnd = "end";
+const QByteArray kDevice = "device";
+const QByteArray kApplet = "applet";
+
+bool isHexText(const QByteArray& text) {
+    if (text.isEmpty() || text.size() % 2 != 0) return false;
+    for (const char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')))
+            return false;
+    return true;
+}
+
+QByteArray field(const std::string& text) {
+    return QByteArray::fromStdString(text).toPercentEncoding();
+}
+
+std::string text(const QByteArray& field) {
+    return QByteArray::fromPercentEncoding(field).toStdString();
+}
+
+}  // namespace
+
+QByteArray formatAppletsToRestore(const AppletsToRestore& record) {
+    QByteArray out = kHeader + '\n';
+    for (const auto& device : record) {
+        out += kDevice + '\t' + field(device.first) + '\n';
+        for (const auto& applet : device.second)
+            out += kApplet + '\t' + field(applet.first) + '\t' + field(applet.second.version) +
+                   '\t' + field(applet.second.name) + '\n';
+    }
+    return out + kEnd + '\n';
+}
+
+std::optional<AppletsToRestore> parseAppletsToRestore(const QByteArray& bytes, QString& why) {
+    QList<QByteArray> lines = bytes.split('\n');
+    if (lines.size() < 3 || lines.front() != kHeader) {
+        why = QStringLiteral("not a record of applets to restore");
+        return std::nullopt;
+    }
+    if (lines.takeLast() != QByteArray() || lines.takeLast() != kEnd) {
+        why = QStringLiteral("the record ends early");
+        return std::nullopt;
+    }
+    lines.removeFirst();
+    AppletsToRestore record;
+    AppletsOfDevice* device = nullptr;
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() == 2 && fields[0] == kDevice && !text(fields[1]).empty()) {
+            device = &record[text(fields[1])];
+        } else if (fields.size() == 4 && fields[0] == kApplet && device != nullptr &&
+                   isHexText(QByteArray::fromPercentEncoding(fields[1]))) {
+            (*device)[text(fields[1])] = AppletToRestore{text(fields[3]), text(fields[2])};
+        } else {
+            why = QStringLiteral("a line that is neither a device nor one of its applets");
+            return std::nullopt;
+        }
+    }
+    for (auto it = record.begin(); it != record.end();)
+        it = it->second.empty() ? record.erase(it) : std::next(it);
+    return record;
+}
+
+AppletsToRestore loadAppletsToRestore(const QString& path) {
+    QFile file(path);
+    if (!file.exists()) {
+        qDebug().noquote() << "appletsToRestore: no file, nothing to restore";
+        return {};
+    }
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestFile) {
+        qDebug().noquote() << "appletsToRestore: cannot read" << path << ", nothing to restore";
+        return {};
+    }
+    QString why;
+    const std::optional<AppletsToRestore> record = parseAppletsToRestore(file.readAll(), why);
+    if (!record) {
+        qDebug().noquote() << "appletsToRestore: malformed file (" + why + "), nothing to restore";
+        return {};
+    }
+    return *record;
+}
+
+bool saveAppletsToRestore(const QString& path, const AppletsToRestore& record) {
+    if (record.empty()) {
+        if (QFile::exists(path) && !QFile::remove(path)) {
+            qDebug().noquote() << "appletsToRestore: cannot remove" << path;
+            return false;
+        }
+        return true;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(formatAppletsToRestore(record)) < 0 ||
+        !file.commit()) {
+        qDebug().noquote() << "appletsToRestore: cannot write" << path << ":" << file.errorString();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The applets a switch to bootloader mode erased, by device serial, until each is back on its
+// device. Kept in a small file beside the script files so that a restart of the program does not
+// lose them; the file holds AIDs, names and versions only.
+
+#include <QByteArray>
+#include <QString>
+#include <map>
+#include <optional>
+#include <string>
+
+struct AppletToRestore {
+    std::string name;
+    std::string version;  // the server's newest when the switch was made
+    bool operator==(const AppletToRestore& other) const {
+        return name == other.name && version == other.version;
+    }
+};
+
+// AID text to the applet; ascending AID is the order of reinstallation.
+using AppletsOfDevice = std::map<std::string, AppletToRestore>;
+// Device serial to its applets still to restore.
+using AppletsToRestore = std::map<std::string, AppletsOfDevice>;
+
+inline const QString kAppletsToRestoreFile = QStringLiteral("appletsToRestore");
+
+QByteArray formatAppletsToRestore(const AppletsToRestore& record);
+// Nothing on any bytes that are not a well-formed record; `why` then says what is wrong.
+std::optional<AppletsToRestore> parseAppletsToRestore(const QByteArray& bytes, QString& why);
+
+// A missing, unreadable or malformed file gives an empty record and a developer log line.
+AppletsToRestore loadAppletsToRestore(const QString& path);
+// Replaces the file as a whole (a new file renamed over the old one); an empty record removes
+// it. False, with a developer log line, when it cannot be written.
+bool saveAppletsToRestore(const QString& path, const AppletsToRestore& record);

@@ -1,0 +1,112 @@
+#pragma once
+// The fixture of the firmware road: the model's road fixture with a server that offers new
+// firmware, bootloader and Bluetooth releases, and readers of the token's record.
+
+#include <cctype>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "modelroadfixture.h"
+
+namespace firmwareroad {
+
+using namespace modelroad;
+using vorsim::TokenMode;
+
+inline constexpr std::chrono::seconds kReplugBound{10};
+
+inline vorsim::SimCatalogue firmwareCatalogue() {
+    vorsim::SimCatalogue c = catalogue();
+    c.firmware = {"1.0.22", "Faster start-up", 2400};
+    c.bootloader = {"1.0.3", "Safer updates", 1200};
+    c.bluetooth = {"1.0.6", "Better range", 1800};
+    return c;
+}
+
+inline std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// What a command of the script command set did, from its hex text; empty for other commands.
+inline std::string commandKind(const std::string& hex) {
+    if (hex.size() < 8 || hex.compare(0, 2, "80") != 0) return {};
+    const std::string ins = hex.substr(2, 2);
+    const std::string p1 = hex.substr(4, 2);
+    if (ins == "c4") return "switch";
+    if (ins == "da") return "logo";
+    if (ins == "d8") return "image:" + std::to_string(std::stoi(hex.substr(4, 4), nullptr, 16));
+    if (ins == "d0" || ins == "d2" || ins == "d4") {
+        if (p1 == "01") return "firmware";
+        if (p1 == "02") return "bootloader";
+        if (p1 == "03") return "bluetooth";
+    }
+    return {};
+}
+
+// The plug a received APDU arrived on: paths carry the plug number as their third part.
+inline int plugOf(const std::string& path) {
+    const auto first = path.find('/');
+    const auto second = path.find('/', first + 1);
+    return std::stoi(path.substr(second + 1));
+}
+
+class FirmwareRoad : public ModelRoad {
+protected:
+    void SetUp() override {
+        ModelRoad::SetUp();
+        m_server->setCatalogue(firmwareCatalogue());
+    }
+
+    // The bootloader firmware page of a device found in bootloader mode.
+    void startInBootloader() {
+        vorsim::TokenOptions options = genuineToken();
+        options.state.mode = TokenMode::Bootloader;
+        options.state.applets.clear();
+        start(options);
+        verify();
+    }
+
+    void clearRecords() {
+        m_timeline.clear();
+        m_server->requests().clear();
+        m_token->clearReceived();
+    }
+
+    // The token's record of script commands, runs of the same kind told once.
+    std::vector<std::string> tokenRecord() const {
+        std::vector<std::string> record;
+        for (const std::string& hex : m_token->receivedHex()) {
+            const std::string kind = commandKind(hex);
+            if (!kind.empty() && (record.empty() || record.back() != kind)) record.push_back(kind);
+        }
+        return record;
+    }
+
+    int plugOfFirst(const std::string& kind) const {
+        for (const auto& apdu : m_token->received())
+            if (commandKind(vorsim::toHex(apdu.bytes)) == kind) return plugOf(apdu.path);
+        return -1;
+    }
+
+    // The firmware page's switch to bootloader mode, confirmed on the device.
+    void switchToBootloader() {
+        const int plugs = m_token->plugCount();
+        m_model->convertScriptThread(true);
+        ASSERT_TRUE(waitForEvent("operator:true")) << dump(m_timeline.events());
+        ASSERT_TRUE(m_token->waitPlugged(TokenMode::Bootloader, plugs + 1, kReplugBound));
+    }
+
+    void reenumerate() {
+        const size_t changed = m_timeline.count("dataChanged");
+        m_model->switchingEnumThread();
+        ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
+        if (m_timeline.has("jump")) {
+            ASSERT_TRUE(waitFor([&] { return m_timeline.count("dataChanged") >= changed + 2; }))
+                << dump(m_timeline.events());
+        }
+    }
+};
+
+}  // namespace firmwareroad
