@@ -18,6 +18,9 @@ Rectangle {
     property bool isBootLoaderState: parent ? !!parent.isBootLoader : false
     property bool isCosNeedUpdateState: parent ? !!parent.isCosNeedUpdate : false
     property bool isBlueToothNeedUpdateState: parent ? !!parent.isBlueTootNeedUpdate : false
+    property bool isDeviceSwitchingState: parent ? !!parent.isDeviceSwitching : false
+    // The recovery popup opened for applets put back at a verification, not by a firmware road.
+    property bool isRecoveringAtVerification: false
 
     property int myCurrentValue: 0
     property bool isBusy: false
@@ -417,6 +420,21 @@ Rectangle {
         function onDataChanged() {
             mainUI.reloadPage(mainUI.pageFiles[0])
             mainUI.myCurrentValue = 0
+            if (mainUI.isRecoveringAtVerification) {
+                mainUI.isRecoveringAtVerification = false
+                globalMessageBox.close()
+                messageBoxCover.visible = false
+            }
+        }
+        // A device back in normal mode by another road than the firmware update gets its erased
+        // applets back at its verification; the firmware road's own page shows its popup.
+        function onRecoveringAppName(recoveringAppName) {
+            if (mainUI.isDeviceSwitchingState || globalMessageBox.opened)
+                return
+            mainUI.isRecoveringAtVerification = true
+            globalMessageBox.isSuccess = true
+            globalMessageBox.open()
+            messageBoxCover.visible = true
         }
     }
 

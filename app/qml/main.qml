@@ -26,6 +26,7 @@ ApplicationWindow {
         property bool isBootLoader: mainWindow.isBootLoaderState
         property bool isCosNeedUpdate: false
         property bool isBlueTootNeedUpdate: false
+        property bool isDeviceSwitching: mainWindow.isDeviceSwitching
         source: mainWindow.showsMainScreen ? "MainUI.qml" : "NoneKey.qml"
     }
 

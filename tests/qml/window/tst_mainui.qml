@@ -16,6 +16,7 @@ Item {
             property bool isBootLoader: false
             property bool isCosNeedUpdate: false
             property bool isBlueTootNeedUpdate: false
+            property bool isDeviceSwitching: false
             property bool hostOnly: false
             property alias screen: screenLoader.item
             anchors.fill: parent
@@ -25,6 +26,7 @@ Item {
                 property alias isBootLoader: holder.isBootLoader
                 property alias isCosNeedUpdate: holder.isCosNeedUpdate
                 property alias isBlueTootNeedUpdate: holder.isBlueTootNeedUpdate
+                property alias isDeviceSwitching: holder.isDeviceSwitching
                 sourceComponent: MainUI { isPopupHostOnly: holder.hostOnly }
             }
             id: holder
@@ -273,6 +275,34 @@ Item {
             tryCompare(box, "opened", true)
             compare(box.isSuccess, data.flag)
             compare(myModel.calls.count(data.call), data.calls)
+        }
+
+        function test_recovery_at_verification_data() {
+            return [
+                { tag: "verification", switching: false, hostOnly: false, shown: true },
+                { tag: "firmware road, its page shows it", switching: true, hostOnly: false,
+                  shown: false },
+                { tag: "popup host", switching: false, hostOnly: true, shown: false },
+            ]
+        }
+
+        function test_recovery_at_verification(data) {
+            make({ isDeviceSwitching: data.switching, hostOnly: data.hostOnly })
+            var box = Find.child(screen, "globalMessageBox")
+            myModel.recoveringAppName("BTC")
+            if (!data.shown) {
+                verify(!box.visible)
+                return
+            }
+            tryCompare(box, "opened", true)
+            verify(box.isSuccess)
+            compare(Find.child(box, "nameLine").text, "BTC")
+            compare(myModel.calls.count("switchingEnumThread"), 0)
+            myModel.recoveringAppName("ETH")
+            compare(Find.child(box, "nameLine").text, "ETH")
+            // The rows rebuilt after the verification end it.
+            myModel.emitDataChanged()
+            tryCompare(box, "visible", false)
         }
 
         function test_tips_open_and_close() {
