@@ -2,6 +2,8 @@
 // install runner over the simulated bus, to a card that answers 9000 at once. The figure is the
 // run's time divided by its lines.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -58,10 +60,18 @@ void BM_InstallScriptPerLine(benchmark::State& state) {
     QObject::connect(key.get(), &CVorKey::changeProgress,
                      [&failed](float progress) { failed = failed || progress < 0; });
     const DisplayKeyInfo info{"Bench", "1.0.0"};
+    // The runner's developer log goes out as in the program, into nothing.
+    std::fflush(stderr);
+    const int savedStderr = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDERR_FILENO);
+    close(null);
     for (auto _ : state) {
         key->InstallScript(key->currentDevice(), info);
         bus.clearRecords();  // keeps the record from growing over the runs
     }
+    dup2(savedStderr, STDERR_FILENO);
+    close(savedStderr);
     if (failed) state.SkipWithError("the install run failed");
     state.counters["per_line"] = benchmark::Counter(
         kLines, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

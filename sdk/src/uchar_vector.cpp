@@ -78,8 +78,9 @@ std::string uchar_vector::getHex(bool spaced) const {
 void uchar_vector::setHex(std::string hex) {
     clear();
     if (hex.size() % 2 != 0) hex.insert(hex.begin(), '0');
-    reserve(hex.size() / 2);
-    for (size_t i = 0; i < hex.size(); i += 2) push_back(pairValue(hex[i], hex[i + 1]));
+    resize(hex.size() / 2);
+    unsigned char* out = data();
+    for (size_t i = 0; i < hex.size(); i += 2) *out++ = pairValue(hex[i], hex[i + 1]);
 }
 
 uchar_vector& uchar_vector::operator<<(bitcoin::script::opcodetype opcode) {

@@ -1,8 +1,16 @@
 #include "token/rawapdutext.h"
 
-#include <cctype>
-
 namespace vor {
+
+namespace {
+
+// The digits isxdigit accepts in every locale, tested without a call into the C library for each
+// character of a command.
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+}  // namespace
 
 std::optional<std::string> rawApduHex(const std::string& text) {
     size_t end = text.size();
@@ -13,7 +21,7 @@ std::optional<std::string> rawApduHex(const std::string& text) {
         return std::nullopt;
     }
     for (size_t i = 0; i < end; ++i) {
-        if (!std::isxdigit(static_cast<unsigned char>(text[i]))) {
+        if (!isHexDigit(text[i])) {
             return std::nullopt;
         }
     }
