@@ -1,14 +1,22 @@
 #include "token/rawapdutext.h"
 
+#include <array>
+#include <string_view>
+
 namespace vor {
 
 namespace {
 
-// The digits isxdigit accepts in every locale, tested without a call into the C library for each
-// character of a command.
-bool isHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
+// The digits isxdigit accepts in every locale, one look-up a character of a command instead of a
+// call into the C library.
+constexpr std::array<bool, 256> kHexDigits = [] {
+    std::array<bool, 256> digits{};
+    for (char c : std::string_view("0123456789abcdefABCDEF"))
+        digits[static_cast<unsigned char>(c)] = true;
+    return digits;
+}();
+
+bool isHexDigit(char c) { return kHexDigits[static_cast<unsigned char>(c)]; }
 
 }  // namespace
 
