@@ -1,12 +1,14 @@
 // A script line's host cost: an install script of 10,000 lines read and sent by the controller's
 // install runner over the simulated bus, to a card that answers 9000 at once. The figure is the
-// run's time divided by its lines.
+// run's time divided by its lines: with the runner's developer log written (into /dev/null, as
+// the program writes it to its standard error), and with the debug log switched off.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <fstream>
@@ -60,6 +62,8 @@ void BM_InstallScriptPerLine(benchmark::State& state) {
     QObject::connect(key.get(), &CVorKey::changeProgress,
                      [&failed](float progress) { failed = failed || progress < 0; });
     const DisplayKeyInfo info{"Bench", "1.0.0"};
+    const bool withLog = state.range(0) != 0;
+    QLoggingCategory::setFilterRules(withLog ? "default.debug=true" : "default.debug=false");
     // The runner's developer log goes out as in the program, into nothing.
     std::fflush(stderr);
     const int savedStderr = dup(STDERR_FILENO);
@@ -72,6 +76,7 @@ void BM_InstallScriptPerLine(benchmark::State& state) {
     }
     dup2(savedStderr, STDERR_FILENO);
     close(savedStderr);
+    QLoggingCategory::setFilterRules(QString());
     if (failed) state.SkipWithError("the install run failed");
     state.counters["per_line"] = benchmark::Counter(
         kLines, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -79,7 +84,11 @@ void BM_InstallScriptPerLine(benchmark::State& state) {
     bus.reset();
     QDir::setCurrent(previousDir);
 }
-BENCHMARK(BM_InstallScriptPerLine)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InstallScriptPerLine)
+    ->ArgName("developer_log")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
