@@ -1,15 +1,11 @@
 #include "appletlistmodel.h"
 
-#include <grpcpp/create_channel.h>
-#include <grpcpp/security/credentials.h>
-
 #include <QDebug>
 #include <QDir>
 #include <QJsonObject>
 #include <cstdlib>
 
 #include "brandsettings.h"
-#include "grpclient.h"
 #include "serveraddress.h"
 #include "textcatalogue.h"
 
@@ -52,8 +48,7 @@ AppletListModel::AppletListModel(QObject* parent) : QAbstractListModel(parent) {
     m_isUpdateOffered = false;
     m_serverAddress = ServerAddress();
     qDebug().noquote() << "m_envType:" << static_cast<int>(m_envType);
-    m_grpcClient = std::make_unique<gRPClient>(
-        grpc::CreateChannel(m_serverAddress, grpc::InsecureChannelCredentials()));
+    m_grpcClient.setAddress(m_serverAddress);
     qDebug().noquote() << "APP SERVER_ADDR:" << QString::fromStdString(m_serverAddress);
     qDebug().noquote() << "current Dir:" << QDir::currentPath();
 

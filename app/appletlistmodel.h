@@ -25,11 +25,10 @@
 #include "cvorkey.h"
 #include "flowlock.h"
 #include "imagescriptrecord.h"
+#include "lazyserverclient.h"
 #include "scripttypes.h"
 #include "serverresults.h"
 #include "workerthreads.h"
-
-class gRPClient;
 
 // Rows keyed by AID text; row n is the n-th entry.
 using AppletRows = QMap<QString, AppletListItem>;
@@ -233,7 +232,7 @@ private:
     std::string m_keyBlueToothVersion;
     std::string m_keyCert;
     std::string key_recipt;
-    std::unique_ptr<gRPClient> m_grpcClient;
+    LazyServerClient m_grpcClient;
     bool m_isVmstatus = false;
     vorlanewallet::EnvType m_envType = vorlanewallet::BOOTLOADER;
     bool m_isUpdateOffered = false;

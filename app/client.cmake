@@ -3,4 +3,4 @@
 add_library(app_client STATIC
   ${CMAKE_CURRENT_LIST_DIR}/grpclient.cpp)
 target_include_directories(app_client PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(app_client PUBLIC vorlanewallet_proto gRPC::grpc++ PRIVATE Qt5::Core)
+target_link_libraries(app_client PUBLIC vorlanewallet_proto gRPC::grpc++_unsecure PRIVATE Qt5::Core)

@@ -38,10 +38,11 @@ VOR_RV CVorKey::exchange(VOR_UINT16 deviceID, const std::string& apdu, std::stri
     if (apdu.empty()) throw std::invalid_argument("empty APDU");
     if (apdu.size() >= kApduBuffer) throw std::length_error("APDU too long");
     if (stopping()) throw std::runtime_error("controller is shutting down");
-    std::vector<char> buffer(kApduBuffer, 0);
-    std::memcpy(buffer.data(), apdu.data(), apdu.size());
+    // On the stack: a heap block of this size costs every script line more than the copy.
+    char buffer[kApduBuffer] = {};
+    std::memcpy(buffer, apdu.data(), apdu.size());
     ResultText response;
-    VOR_RV rv = VOR_SendOneApdu(deviceID, buffer.data(), &response.text);
+    VOR_RV rv = VOR_SendOneApdu(deviceID, buffer, &response.text);
     if (rv != VOR_RV_OK) {
         std::cout << "VOR_SendOneApdu error" << std::flush;
         return rv;

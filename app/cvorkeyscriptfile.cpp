@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 #include "cvorkey.h"
 #include "scriptline.h"
@@ -26,7 +27,7 @@ std::vector<std::string> CVorKey::GetScriptFromFile(std::string fileName) {
                     readError = true;
                     break;
                 }
-                lines.push_back(line);
+                lines.push_back(std::move(line));
             }
         } catch (...) {
             readError = true;

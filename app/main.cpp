@@ -4,11 +4,10 @@
 #include <QIcon>
 #include <QLockFile>
 #include <QQmlApplicationEngine>
-#include <QQmlContext>
 #include <cstdlib>
 
 #include "appletlistmodel.h"
-#include "qmlbrandlinks.h"
+#include "mainwindow.h"
 
 int main(int argc, char* argv[]) {
     QLockFile lock(
@@ -25,14 +24,9 @@ int main(int argc, char* argv[]) {
     QDir::setCurrent(QCoreApplication::applicationDirPath());
 
     QQmlApplicationEngine engine;
-    QQmlContext* context = engine.rootContext();
     AppletListModel model(nullptr);
-    context->setContextProperty("myModel", &model);
-    context->setContextProperty("cvorKey", &model.key());
-    publishBrandLinks(context);
-    engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
     // Without a window nobody could quit this instance, and it would hold the lock for good.
-    if (engine.rootObjects().isEmpty()) {
+    if (!showMainWindow(engine, model)) {
         qCritical() << "main.qml failed to load";
         return EXIT_FAILURE;
     }

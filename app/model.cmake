@@ -24,6 +24,8 @@ add_library(app_model STATIC
   ${CMAKE_CURRENT_LIST_DIR}/firmwareworkflows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/imagesets.h
   ${CMAKE_CURRENT_LIST_DIR}/imageworkflows.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/lazyserverclient.h
+  ${CMAKE_CURRENT_LIST_DIR}/lazyserverclient.cpp
   ${CMAKE_CURRENT_LIST_DIR}/brandsettings.h
   ${CMAKE_CURRENT_LIST_DIR}/config.h
   ${CMAKE_CURRENT_LIST_DIR}/config.cpp

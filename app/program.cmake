@@ -4,29 +4,36 @@
 # server, the script files) must never be where the shipped program reads them.
 set(VOR_QML_RESOURCES ${CMAKE_CURRENT_LIST_DIR}/qml/qml.qrc
   CACHE INTERNAL "The resource file of the user interface")
-set(quorvix_sources
-  ${CMAKE_CURRENT_LIST_DIR}/main.cpp
+
+# The user interface's resources with its QML compiled ahead of time, so that no start pays for
+# parsing and compiling it; linked whole into each program and test that shows it.
+find_package(Qt5QuickCompiler REQUIRED)
+qtquick_compiler_add_resources(app_qml_sources ${VOR_QML_RESOURCES})
+add_library(app_qml OBJECT ${app_qml_sources})
+target_link_libraries(app_qml PUBLIC Qt5::Core Qt5::Qml)
+
+# The window set-up shared by the program and its start-up benchmark.
+add_library(app_window STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/mainwindow.h
+  ${CMAKE_CURRENT_LIST_DIR}/mainwindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qmlbrandlinks.h
-  ${CMAKE_CURRENT_LIST_DIR}/qmlbrandlinks.cpp
-  ${VOR_QML_RESOURCES})
-set(quorvix_brand_links
+  ${CMAKE_CURRENT_LIST_DIR}/qmlbrandlinks.cpp)
+target_compile_definitions(app_window PRIVATE
   VOR_SUPPORT_EMAIL="${VOR_SUPPORT_EMAIL}"
   VOR_HELP_HOST="${VOR_HELP_HOST}"
   VOR_RELEASE_NOTES_HOST="${VOR_RELEASE_NOTES_HOST}")
+target_link_libraries(app_window PUBLIC app_model Qt5::Qml Qt5::Quick Qt5::QuickControls2)
 
-add_executable(quorvix ${quorvix_sources})
-target_compile_definitions(quorvix PRIVATE ${quorvix_brand_links})
-set_target_properties(quorvix PROPERTIES AUTORCC ON)
+add_executable(quorvix ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(quorvix PRIVATE
-  app_model Qt5::Gui Qt5::Qml Qt5::Quick Qt5::QuickControls2 vor_sdk_hidapi PkgConfig::LIBUSB)
+  app_window app_qml app_model Qt5::Gui vor_sdk_hidapi PkgConfig::LIBUSB)
 
 if(TARGET app_controller_sim AND TARGET vor_sim_token AND TARGET vor_sim_server)
-  add_executable(quorvix-demo ${quorvix_sources} ${CMAKE_CURRENT_LIST_DIR}/demotokenplug.cpp
+  add_executable(quorvix-demo ${CMAKE_CURRENT_LIST_DIR}/main.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/demotokenplug.cpp
     ${CMAKE_CURRENT_LIST_DIR}/demodriver.h ${CMAKE_CURRENT_LIST_DIR}/demodriver.cpp)
-  target_compile_definitions(quorvix-demo PRIVATE ${quorvix_brand_links})
-  set_target_properties(quorvix-demo PROPERTIES AUTORCC ON
+  set_target_properties(quorvix-demo PROPERTIES AUTOMOC ON
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/demo)
   target_link_libraries(quorvix-demo PRIVATE
-    app_model Qt5::Gui Qt5::Qml Qt5::Quick Qt5::QuickControls2 vor_sim_token app_controller_sim
-    vor_sim_server)
+    app_window app_qml app_model Qt5::Gui vor_sim_token app_controller_sim vor_sim_server)
 endif()

@@ -1,6 +1,7 @@
 #include "uchar_vector.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -26,12 +27,19 @@ const HexTable& hexTable() {
     return table;
 }
 
-int hexDigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+// Each byte's value as a hex digit, or -1: one look-up a digit of every command sent.
+constexpr std::array<signed char, 256> kDigitValues = [] {
+    std::array<signed char, 256> values{};
+    for (signed char& v : values) v = -1;
+    for (int i = 0; i < 10; ++i) values['0' + i] = static_cast<signed char>(i);
+    for (int i = 0; i < 6; ++i) {
+        values['a' + i] = static_cast<signed char>(10 + i);
+        values['A' + i] = static_cast<signed char>(10 + i);
+    }
+    return values;
+}();
+
+int hexDigitValue(char c) { return kDigitValues[static_cast<unsigned char>(c)]; }
 
 unsigned char pairValue(char high, char low) {
     const int h = hexDigitValue(high);
@@ -78,8 +86,9 @@ std::string uchar_vector::getHex(bool spaced) const {
 void uchar_vector::setHex(std::string hex) {
     clear();
     if (hex.size() % 2 != 0) hex.insert(hex.begin(), '0');
-    reserve(hex.size() / 2);
-    for (size_t i = 0; i < hex.size(); i += 2) push_back(pairValue(hex[i], hex[i + 1]));
+    resize(hex.size() / 2);
+    unsigned char* out = data();
+    for (size_t i = 0; i < hex.size(); i += 2) *out++ = pairValue(hex[i], hex[i + 1]);
 }
 
 uchar_vector& uchar_vector::operator<<(bitcoin::script::opcodetype opcode) {

@@ -25,10 +25,9 @@ target_compile_definitions(qml_fakes PRIVATE
 target_link_libraries(qml_fakes PUBLIC Qt5::Core Qt5::Qml)
 
 function(vor_add_qml_test name)
-  add_executable(${name} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/qmltestmain.cpp ${VOR_QML_RESOURCES})
-  set_target_properties(${name} PROPERTIES AUTORCC ON)
+  add_executable(${name} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/qmltestmain.cpp)
   target_compile_definitions(${name} PRIVATE QUICK_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
-  target_link_libraries(${name} PRIVATE qml_fakes Qt5::QuickTest Qt5::Quick Qt5::QuickControls2)
+  target_link_libraries(${name} PRIVATE qml_fakes app_qml Qt5::QuickTest Qt5::Quick Qt5::QuickControls2)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software")
