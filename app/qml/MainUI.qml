@@ -420,11 +420,14 @@ Rectangle {
         function onDataChanged() {
             mainUI.reloadPage(mainUI.pageFiles[0])
             mainUI.myCurrentValue = 0
-            if (mainUI.isRecoveringAtVerification) {
-                mainUI.isRecoveringAtVerification = false
-                globalMessageBox.close()
-                messageBoxCover.visible = false
-            }
+        }
+        // The verification that put the applets back has ended, whether or not each came back.
+        function onChangedIsverifying(isVerifying) {
+            if (isVerifying || !mainUI.isRecoveringAtVerification)
+                return
+            mainUI.isRecoveringAtVerification = false
+            globalMessageBox.close()
+            messageBoxCover.visible = false
         }
         // A device back in normal mode by another road than the firmware update gets its erased
         // applets back at its verification; the firmware road's own page shows its popup.

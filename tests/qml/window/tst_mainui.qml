@@ -300,8 +300,10 @@ Item {
             compare(myModel.calls.count("switchingEnumThread"), 0)
             myModel.recoveringAppName("ETH")
             compare(Find.child(box, "nameLine").text, "ETH")
-            // The rows rebuilt after the verification end it.
+            // Rows rebuilt meanwhile leave it; the end of the verification ends it.
             myModel.emitDataChanged()
+            verify(box.opened)
+            myModel.changedIsverifying(false)
             tryCompare(box, "visible", false)
         }
 
