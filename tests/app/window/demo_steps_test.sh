@@ -13,6 +13,11 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# On a real X display Qt unloads its platform plugin, and QtDBus with it, at exit; what libdbus
+# keeps of that connection then has no stack left to name in a suppression. Leaks of our own code
+# are checked by the other tests, on the offscreen platform.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
 touch "$work/before"
 # Without a display, as `make run` on a machine without one.
 env -u DISPLAY -u WAYLAND_DISPLAY bash "$run_demo" "$build" "$work/shots" ||
