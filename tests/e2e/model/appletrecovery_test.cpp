@@ -128,6 +128,33 @@ vorsim::SimMethodControl transportFailure() {
     return down;
 }
 
+// On the bootloader page, the device leaves at a line of the update scripts (the bootloader
+// script's lines come first) and comes back in bootloader mode; the next update succeeds.
+void goneAtScriptLine(AppletRecovery& r, int line) {
+    r.reenumerate();
+    const size_t inserts = r.timeline().count("insert:true:false");
+    r.token().unplugAtLine(line, std::chrono::milliseconds(100));
+    r.updateFails();
+    r.verifyOnReturn(inserts);
+    r.updateFirmware();
+    r.reenumerate();
+}
+
+// The server fails when Start is pressed on the bootloader page; the user replugs and retries.
+void failsAtStart(AppletRecovery& r, const std::function<void()>& serverFault) {
+    r.reenumerate();
+    serverFault();
+    r.updateFails();
+    r.server().controls().reset();
+    r.replug();
+    r.updateFirmware();
+    r.reenumerate();
+}
+
+const std::vector<std::string> kFirmwareNotHad = {
+    "log:Could not get the firmware update from the server.",
+    "log:cosUpdateScript error, please try again."};
+
 struct RecoveryCase {
     const char* name;
     // From the confirmed switch (the device on its way to bootloader mode) to the device back
@@ -192,54 +219,27 @@ INSTANTIATE_TEST_SUITE_P(
                                    },
                                    {}},
                       RecoveryCase{"goneAtLineSixOfTheBootloaderScript",
-                                   [](AppletRecovery& r) {
-                                       r.reenumerate();
-                                       const size_t inserts =
-                                           r.timeline().count("insert:true:false");
-                                       r.token().unplugAtLine(6, std::chrono::milliseconds(100));
-                                       r.updateFails();
-                                       r.verifyOnReturn(inserts);
-                                       r.updateFirmware();
-                                       r.reenumerate();
-                                   },
+                                   [](AppletRecovery& r) { goneAtScriptLine(r, 6); },
                                    {}},
                       RecoveryCase{"goneAtLineSevenOfTheFirmwareScript",
                                    [](AppletRecovery& r) {
-                                       r.reenumerate();
                                        refuse(r.server(), vorsim::SimMethod::getBootloaderScript);
-                                       const size_t inserts =
-                                           r.timeline().count("insert:true:false");
-                                       r.token().unplugAtLine(7, std::chrono::milliseconds(100));
-                                       r.updateFails();
-                                       r.verifyOnReturn(inserts);
-                                       r.updateFirmware();
-                                       r.reenumerate();
+                                       goneAtScriptLine(r, 7);
                                    },
                                    {}},
                       RecoveryCase{"serverDownWhenTheUpdateStarts",
                                    [](AppletRecovery& r) {
-                                       r.reenumerate();
-                                       r.setAllMethods(transportFailure());
-                                       r.updateFails();
-                                       r.server().controls().reset();
-                                       r.replug();
-                                       r.updateFirmware();
-                                       r.reenumerate();
+                                       failsAtStart(r,
+                                                    [&] { r.setAllMethods(transportFailure()); });
                                    },
-                                   {"log:Could not get the firmware update from the server.",
-                                    "log:cosUpdateScript error, please try again."}},
+                                   kFirmwareNotHad},
                       RecoveryCase{"firmwareScriptRefused",
                                    [](AppletRecovery& r) {
-                                       r.reenumerate();
-                                       refuse(r.server(), vorsim::SimMethod::getCosScript);
-                                       r.updateFails();
-                                       r.server().controls().reset();
-                                       r.replug();
-                                       r.updateFirmware();
-                                       r.reenumerate();
+                                       failsAtStart(r, [&] {
+                                           refuse(r.server(), vorsim::SimMethod::getCosScript);
+                                       });
                                    },
-                                   {"log:Could not get the firmware update from the server.",
-                                    "log:cosUpdateScript error, please try again."}},
+                                   kFirmwareNotHad},
                       RecoveryCase{"goneDuringTheFirstReinstall",
                                    [](AppletRecovery& r) {
                                        r.reenumerate();

@@ -91,4 +91,17 @@ protected:
     vorsim::Bus& bus = vorsim::Bus::instance();
 };
 
+// One device plugged, listed and connected.
+class ConnectedFixture : public ApiFixture {
+protected:
+    void SetUp() override {
+        ApiFixture::SetUp();
+        device = plug("a");
+        handle = list().at(0);
+        ASSERT_EQ(VOR_ConnetDeviceHid(handle), VOR_RV_OK);
+    }
+    Device device;
+    VOR_UINT16 handle = 0;
+};
+
 }  // namespace apitest

@@ -20,19 +20,11 @@ namespace {
 
 const std::string kGetData = "80cb800005dfff02";
 
-class Functions : public ApiFixture {
+class Functions : public ConnectedFixture {
 protected:
-    void SetUp() override {
-        ApiFixture::SetUp();
-        device = plug("a");
-        handle = list().at(0);
-        ASSERT_EQ(VOR_ConnetDeviceHid(handle), VOR_RV_OK);
-    }
     void answer(std::initializer_list<const char*> answers) {
         for (const char* a : answers) device.responder->push(hex(a));
     }
-    Device device;
-    VOR_UINT16 handle = 0;
 };
 
 // Every function that takes a handle, on one the registry does not hold.

@@ -63,17 +63,8 @@ struct EndedHolder {
     int unlocks;
 };
 
-class LockOfAnEndedThread : public ApiFixture, public ::testing::WithParamInterface<EndedHolder> {
-protected:
-    void SetUp() override {
-        ApiFixture::SetUp();
-        device = plug("a");
-        handle = list().at(0);
-        ASSERT_EQ(VOR_ConnetDeviceHid(handle), VOR_RV_OK);
-    }
-    Device device;
-    VOR_UINT16 handle = 0;
-};
+class LockOfAnEndedThread : public ConnectedFixture,
+                            public ::testing::WithParamInterface<EndedHolder> {};
 
 TEST_P(LockOfAnEndedThread, IsReleasedWhenItEnds) {
     const EndedHolder& holder = GetParam();
