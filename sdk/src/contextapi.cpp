@@ -12,11 +12,9 @@
 
 namespace {
 
-// Registers the context and activates it directly; the activation's code. Only a context the
-// device took is kept and its handle written: a refused one (its applet missing, its coin type
-// unknown to the applet) could only sign for settings the device does not hold. Its applet was
-// selected all the same, so no other context stays marked, and neither does this one: its first
-// use activates it again.
+// Registers the context and activates it directly; the activation's code. Only a context whose
+// settings the device took is kept and its handle written. Its applet is selected either way, so
+// no other context stays marked, and neither does this one: its first use activates it again.
 VOR_RV createContext(VOR_UINT16 deviceID, VOR_UINT16* contextID,
                      const std::shared_ptr<vor::Context>& context) {
     const std::shared_ptr<vor::TokenInterface> token = vor::deviceRegistry()->getOne(deviceID);
