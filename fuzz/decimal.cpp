@@ -75,10 +75,11 @@ void checkConversions(Uint128 u, unsigned int n, const std::string& text) {
     const std::vector<unsigned char> nBytes = ByteConverter::numberToBytes(n);
     FUZZ_CHECK(nBytes == (n == 0 ? std::vector<unsigned char>{0} : bytesOf(n)));
 
-    // Any text: digits only, 1 to 78 of them and below 2^256, or refused.
+    // Any text: digits only, at most 78 of them after leading zeros and below 2^256, or refused.
     const std::string converted = ByteConverter::DecStringToHexString(text, &valid);
+    const size_t significant = text.size() - std::min(text.find_first_not_of('0'), text.size());
     const bool digitsOnly =
-        !text.empty() && text.size() <= 78 &&
+        !text.empty() && significant <= 78 &&
         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (!digitsOnly) FUZZ_CHECK(!valid && converted.empty());
     if (valid) {

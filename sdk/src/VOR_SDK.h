@@ -58,7 +58,9 @@ VOR_RV VOR_UnlockDevice(VOR_UINT16 deviceID);
    Unregistered handles, contexts of the other family and null pointers give
    VOR_RV_ARGUMENT_BAD, and so does a text argument that does not denote exactly one value,
    before anything is sent. A key-path prefix (mainPath) is "m" and per level "/" and a decimal
-   index below 2^31, hardened with ' or h. */
+   index below 2^31, hardened with ' or h; the change and address index of a BIP32_Path are
+   below 2^31 too (non-hardened levels). A context whose activation the device refuses at
+   creation is not kept: the code is returned and no handle written. */
 VOR_RV VOR_CreateContextBTC(CONTEXT_PARAMS_BTC params, VOR_UINT16 deviceID, VOR_UINT16* contextID);
 VOR_RV VOR_CreateContextETH(CONTEXT_PARAMS_ETH params, VOR_UINT16 deviceID, VOR_UINT16* contextID);
 VOR_RV VOR_ClearContext(VOR_UINT16 contextID);
@@ -72,8 +74,9 @@ VOR_RV VOR_SetTimeOut(VOR_UINT16 contextID, VOR_UINT16 timeout);
 /* Bitcoin family: Bitcoin, Bitcoin Cash, Litecoin, USDT. Counts, key-path lengths and change
    output indexes above 255 give VOR_RV_ARGUMENT_BAD before anything is sent, and so do a
    previous transaction id other than 64 hex digits and a payment or USDT recipient address the
-   context's coin cannot pay (Base58Check or bech32 "bc" for Bitcoin, Litecoin and USDT,
-   cashaddr for Bitcoin Cash). */
+   context's coin cannot pay: Bitcoin and USDT pay Base58Check versions 00 and 05 and bech32
+   "bc", Litecoin Base58Check versions 30, 32 and 05 and bech32 "ltc", Bitcoin Cash cashaddr
+   "bitcoincash". */
 VOR_RV VOR_GetHDNodeBTC(VOR_UINT16 contextID, BIP32_Path path, char** xpub);
 VOR_RV VOR_GetMainHDNodeBTC(VOR_UINT16 contextID, char** xpub);
 VOR_RV VOR_SetUnitBTC(VOR_UINT16 contextID, VOR_BTC_UNIT_TYPE unit);
@@ -89,10 +92,12 @@ VOR_RV VOR_BuildUSDTOutputs(VOR_UINT16 contextID, const char* recipient, VOR_UIN
 
 /* Ethereum family: Ethereum and Ethereum Classic. The chain id of a context is 0 to 255, the
    byte the device signs. Gas price and value are decimal texts in wei below 2^256 (an empty
-   value is 0); the recipient is empty or "0x" (a contract creation) or 40 hex digits, the data
-   whole bytes of hex digits, each with an optional "0x"; a text that is not valid gives
-   VOR_RV_ARGUMENT_BAD and nothing is sent. Results are "0x" and lower-case hex, except
-   the extended key of format 1. */
+   value is 0); the recipient is empty or "0x" (a contract creation) or 40 hex digits, all lower
+   case, all upper case or with the EIP-55 checksum in mixed case; the data whole bytes of hex
+   digits, at most VOR_ETH_DATA_MAX bytes, so that the signed transaction comes back whole. Each
+   text may begin with "0x"; a text that is not valid gives VOR_RV_ARGUMENT_BAD and nothing is
+   sent. Results are "0x" and lower-case hex, except the extended key of format 1. */
+#define VOR_ETH_DATA_MAX 1876
 VOR_RV VOR_GetAddressETH(VOR_UINT16 contextID, BIP32_Path path, VOR_UINT32 tag, char** address);
 VOR_RV VOR_SetMyAddressETH(VOR_UINT16 contextID, BIP32_Path path, char** address);
 /* Format 0: the public key; 1: the extended public key; only the low byte counts. */

@@ -6,11 +6,13 @@
 #include "VOR_SDK.h"
 #include "context/contextbtc.h"
 #include "context/contextcall.h"
+#include "context/keypathtext.h"
 #include "enumbits.h"
 
 using vor::ContextBTC;
 using vor::withContext;
 using vor::withContextText;
+using vor::withKeyText;
 
 namespace {
 
@@ -25,20 +27,36 @@ bool isTransactionId(const char* text) {
     return digits == 64;
 }
 
-// Every text the serializer will read must be there, and every previous id one.
+// A payment with its address, and for change a key below the prefix; or a null-data output
+// whose data fit the record.
+bool outputUsable(const OUTPUT_BTC& output) {
+    switch (vor::enumBits(output.type)) {
+        case VOR_BTC_OUTPUT_PAYMENT:
+            return output.payment.address != nullptr &&
+                   (vor::enumBits(output.payment.isChange) == 0 ||
+                    vor::isKeyPathSuffix(output.payment.path));
+        case VOR_BTC_OUTPUT_NULL_DATA:
+            return output.nullData.dataLength <= VOR_BTC_NULL_DATA_MAX;
+        default:
+            return false;
+    }
+}
+
+// Every text the serializer will read must be there, every previous id one, and every key path
+// one of a key.
 bool recordsUsable(const INPUT_BTC* inputs, VOR_UINT16 inputCount, const OUTPUT_BTC* outputs,
                    VOR_UINT16 outputCount) {
     if ((inputCount != 0 && inputs == nullptr) || (outputCount != 0 && outputs == nullptr)) {
         return false;
     }
     for (VOR_UINT16 i = 0; i < inputCount; ++i) {
-        if (inputs[i].prevTxHash == nullptr || !isTransactionId(inputs[i].prevTxHash)) {
+        if (inputs[i].prevTxHash == nullptr || !isTransactionId(inputs[i].prevTxHash) ||
+            !vor::isKeyPathSuffix(inputs[i].path)) {
             return false;
         }
     }
     for (VOR_UINT16 i = 0; i < outputCount; ++i) {
-        if (vor::enumBits(outputs[i].type) == VOR_BTC_OUTPUT_PAYMENT &&
-            outputs[i].payment.address == nullptr) {
+        if (!outputUsable(outputs[i])) {
             return false;
         }
     }
@@ -71,8 +89,9 @@ VOR_RV argumentBadUnless(bool sound) { return sound ? VOR_RV_OK : VOR_RV_ARGUMEN
 extern "C" {
 
 VOR_RV VOR_GetHDNodeBTC(VOR_UINT16 contextID, BIP32_Path path, char** xpub) {
-    return withContextText<ContextBTC>(
-        contextID, xpub, [&](ContextBTC& c, std::string& text) { return c.getHDNode(path, text); });
+    return withKeyText<ContextBTC>(contextID, path, xpub, [&](ContextBTC& c, std::string& text) {
+        return c.getHDNode(path, text);
+    });
 }
 
 VOR_RV VOR_GetMainHDNodeBTC(VOR_UINT16 contextID, char** xpub) {
@@ -88,13 +107,13 @@ VOR_RV VOR_SetUnitBTC(VOR_UINT16 contextID, VOR_BTC_UNIT_TYPE unit) {
 }
 
 VOR_RV VOR_GetAddressBTC(VOR_UINT16 contextID, BIP32_Path path, VOR_UINT32 tag, char** address) {
-    return withContextText<ContextBTC>(contextID, address, [&](ContextBTC& c, std::string& text) {
+    return withKeyText<ContextBTC>(contextID, path, address, [&](ContextBTC& c, std::string& text) {
         return c.getAddress(path, static_cast<VOR_UINT16>(tag), text);
     });
 }
 
 VOR_RV VOR_SetMyAddressBTC(VOR_UINT16 contextID, BIP32_Path path, char** address) {
-    return withContextText<ContextBTC>(contextID, address, [&](ContextBTC& c, std::string& text) {
+    return withKeyText<ContextBTC>(contextID, path, address, [&](ContextBTC& c, std::string& text) {
         return c.setMyAddress(path, text);
     });
 }

@@ -34,7 +34,8 @@ VOR_RV scriptFromBase58(const std::vector<unsigned char>& payload,
 VOR_RV scriptFromBech32(const std::string& address, bitcoin::util::uchar_vector& scriptPub) {
     const auto decoded = bech32::decode(address);
     const std::vector<unsigned char>& values = decoded.second;
-    if (decoded.first != "bc" || values.empty()) return VOR_RV_ERROR;
+    // Bitcoin's and Litecoin's parts: the same witness scripts on either network.
+    if ((decoded.first != "bc" && decoded.first != "ltc") || values.empty()) return VOR_RV_ERROR;
     // Only version 0 has the script 00 push(program); a later version written that way could
     // never be spent.
     if (values[0] != 0) return VOR_RV_ERROR;

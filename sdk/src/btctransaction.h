@@ -9,8 +9,8 @@
 #include "uchar_vector.h"
 
 // Unsigned transactions and output scripts of Bitcoin and Litecoin: Base58Check addresses of
-// versions 00, 30 (key hash) and 05, 32 (script hash), and bech32 "bc" addresses of witness
-// version 0.
+// versions 00, 30 (key hash) and 05, 32 (script hash), and bech32 "bc" and "ltc" addresses of
+// witness version 0. Which of them a coin may pay is not decided here (coinPays()).
 namespace vor::btc {
 
 using vor::detail::convertbits;

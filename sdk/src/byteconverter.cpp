@@ -84,15 +84,18 @@ std::vector<unsigned char> ByteConverter::stringToBytes(std::string text, bool* 
 
 std::string ByteConverter::DecStringToHexString(std::string decimal, bool* valid) {
     const bool digitsOnly =
-        !decimal.empty() && decimal.size() <= kMaxDecimalDigits &&
+        !decimal.empty() &&
         std::all_of(decimal.begin(), decimal.end(), [](char c) { return c >= '0' && c <= '9'; });
     if (!digitsOnly) {
         report(valid, false);
         return {};
     }
+    // Leading zeros do not count towards the bound.
     size_t first = std::min(decimal.find_first_not_of('0'), decimal.size());
-    if (decimal.size() - first == kMaxDecimalDigits &&
-        decimal.compare(first, kMaxDecimalDigits, kTwoTo256) >= 0) {
+    const size_t significant = decimal.size() - first;
+    if (significant > kMaxDecimalDigits ||
+        (significant == kMaxDecimalDigits &&
+         decimal.compare(first, kMaxDecimalDigits, kTwoTo256) >= 0)) {
         report(valid, false);
         return {};
     }

@@ -16,7 +16,7 @@ public:
     static std::vector<unsigned char> charStrToBytes(const unsigned char* text,
                                                      bool* valid = nullptr);
     static std::vector<unsigned char> stringToBytes(std::string text, bool* valid = nullptr);
-    // "0x" and the upper-case hex digits of a decimal text of 1 to 78 digits below 2^256;
+    // "0x" and the upper-case hex digits of a decimal text below 2^256, leading zeros allowed;
     // "0" gives "0x".
     static std::string DecStringToHexString(std::string decimal, bool* valid = nullptr);
     // "0x" and two lower-case hex digits per byte.

@@ -12,9 +12,9 @@
 
 namespace {
 
-// Registers the context, writes its handle and activates it directly; the activation's code.
-// Its applet is selected now, so no other context stays marked, and neither does this one: its
-// first use activates it again.
+// Registers the context and activates it directly; the activation's code. Only a context whose
+// settings the device took is kept and its handle written. Its applet is selected either way, so
+// no other context stays marked, and neither does this one: its first use activates it again.
 VOR_RV createContext(VOR_UINT16 deviceID, VOR_UINT16* contextID,
                      const std::shared_ptr<vor::Context>& context) {
     const std::shared_ptr<vor::TokenInterface> token = vor::deviceRegistry()->getOne(deviceID);
@@ -25,10 +25,15 @@ VOR_RV createContext(VOR_UINT16 deviceID, VOR_UINT16* contextID,
     if (handle == 0) {
         return VOR_RV_HOST_MEMORY;  // every handle is in use
     }
-    *contextID = handle;
     vor::ExclusiveUse hold(*token);
     vor::contextRegistry()->clearLast();
-    return context->activeSelf();
+    const VOR_RV rv = context->activeSelf();
+    if (rv != VOR_RV_OK) {
+        vor::contextRegistry()->clearOne(handle);
+        return rv;
+    }
+    *contextID = handle;
+    return VOR_RV_OK;
 }
 
 // Any other character would reach the device as a wrong digit and cost a try.

@@ -3,6 +3,7 @@
 
 #include "bchtransaction.h"
 #include "btctransaction.h"
+#include "context/coinaddresses.h"
 #include "context/contextbtc.h"
 #include "enumbits.h"
 #include "uchar_vector.h"
@@ -20,17 +21,7 @@ bool isSet(const VOR_ENUM_BOOL& flag) { return enumBits(flag) != 0; }
 
 }  // namespace
 
-bool ContextBTC::canPay(const char* address) const {
-    bitcoin::util::uchar_vector script;
-    if (coinType == VOR_COINTYPE_BTC || coinType == VOR_COINTYPE_LTC ||
-        coinType == VOR_COINTYPE_USDT) {
-        return btc::buildScriptPubFromAddress(address, script) == VOR_RV_OK;
-    }
-    if (coinType == VOR_COINTYPE_BCH) {
-        return bch::buildScriptPubFromAddress(address, script) == VOR_RV_OK;
-    }
-    return true;
-}
+bool ContextBTC::canPay(const char* address) const { return coinPays(coinType, address); }
 
 uint64_t ContextBTC::signTX(std::vector<INPUT_BTC> inputs, std::vector<OUTPUT_BTC> outputs,
                             uint32_t lockTime, std::string& raw) {

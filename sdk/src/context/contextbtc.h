@@ -24,8 +24,7 @@ public:
     // transaction cannot be serialized.
     virtual uint64_t signTX(std::vector<INPUT_BTC> inputs, std::vector<OUTPUT_BTC> outputs,
                             uint32_t lockTime, std::string& raw);
-    // Whether a payment of the context's coin can go to the address. A coin type without
-    // address rules says yes and leaves the refusal to signTX().
+    // Whether a payment of the context's coin can go to the address (coinPays()).
     bool canPay(const char* address) const;
     // Keeps unit even when the device refuses it.
     virtual uint64_t setUnit(VOR_BTC_UNIT_TYPE unit);

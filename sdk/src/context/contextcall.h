@@ -2,9 +2,11 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "VOR_Types.h"
 #include "context/autocontextmanager.h"
+#include "context/keypathtext.h"
 #include "exportguard.h"
 #include "resultstring.h"
 #include "token/exclusiveuse.h"
@@ -49,6 +51,16 @@ VOR_RV withContextText(VOR_UINT16 contextID, char** out, Op&& op) {
         return rv;
     }
     return guarded([&] { return makeResultString(text, out); });
+}
+
+// withContextText() for a function of the key at `path` below the context's prefix; a path that
+// names no such key is refused before the lookup, so nothing is sent.
+template <class F, class Op>
+VOR_RV withKeyText(VOR_UINT16 contextID, const BIP32_Path& path, char** out, Op&& op) {
+    if (!isKeyPathSuffix(path)) {
+        return VOR_RV_ARGUMENT_BAD;
+    }
+    return withContextText<F>(contextID, out, std::forward<Op>(op));
 }
 
 }  // namespace vor

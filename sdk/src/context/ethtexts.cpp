@@ -3,7 +3,9 @@
 #include <cstring>
 #include <string>
 
+#include "VOR_SDK.h"
 #include "byteconverter.h"
+#include "context/eip55.h"
 
 namespace vor {
 
@@ -30,12 +32,26 @@ std::optional<Bytes> hexBytes(const char* text) {
     return bytes;
 }
 
-// Exactly 40 hex digits: a shorter text would name another address.
+// Exactly 40 hex digits, a shorter text would name another address; in mixed case with their
+// checksum.
 std::optional<Bytes> addressBytes(const char* text) {
-    if (text == nullptr || std::strlen(digitsOf(text)) != 40) {
+    if (text == nullptr || std::strlen(digitsOf(text)) != 40 || !addressCaseHolds(digitsOf(text))) {
         return std::nullopt;
     }
     return hexBytes(text);
+}
+
+// The signed transaction comes back in the applet commands' 2,048-byte answer room. Around its
+// data it holds at most 172 bytes: the list header 3, nonce 5, gas price 33, gas limit 5,
+// recipient 21, value 33, the data's own header 3, v 3 (chain ids up to 255), r 33 and s 33.
+static_assert(VOR_ETH_DATA_MAX == 2048 - 172, "the largest signed transaction fits the room");
+
+std::optional<Bytes> readData(const char* text) {
+    std::optional<Bytes> bytes = hexBytes(text);
+    if (bytes && bytes->size() > VOR_ETH_DATA_MAX) {
+        return std::nullopt;
+    }
+    return bytes;
 }
 
 // Big-endian bytes of a decimal text below 2^256; "0" gives no bytes.
@@ -67,7 +83,7 @@ std::optional<EthSigningTexts> readSigningTexts(const char* gasPrice, const char
     std::optional<Bytes> gasPriceBytes = decimalBytes(gasPrice);
     std::optional<Bytes> toBytes = orNone(to, true, addressBytes);
     std::optional<Bytes> valueBytes = orNone(value, false, decimalBytes);
-    std::optional<Bytes> dataBytes = orNone(data, true, hexBytes);
+    std::optional<Bytes> dataBytes = orNone(data, true, readData);
     if (!gasPriceBytes || !toBytes || !valueBytes || !dataBytes) {
         return std::nullopt;
     }

@@ -16,7 +16,8 @@ struct EthSigningTexts {
 };
 
 // Gas price and value decimal below 2^256 (an empty value is none); the recipient empty, "0x"
-// or an address; the data empty or whole bytes of hex after an optional "0x".
+// or an address; the data empty or whole bytes of hex after an optional "0x", at most
+// VOR_ETH_DATA_MAX of them.
 std::optional<EthSigningTexts> readSigningTexts(const char* gasPrice, const char* to,
                                                 const char* value, const char* data);
 

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "enumbits.h"
+
 namespace vor {
 
 namespace {
@@ -31,6 +33,10 @@ bool isKeyPathText(const char* text) {
         if (!readLevel(text)) return false;
     }
     return *text == '\0';
+}
+
+bool isKeyPathSuffix(const BIP32_Path& path) {
+    return enumBits(path.change) < kFirstHardenedIndex && path.addressIndex < kFirstHardenedIndex;
 }
 
 }  // namespace vor

@@ -21,18 +21,19 @@ TEST_F(EthFunctions, CreationActivatesAndReportsTheActivation) {
     contexts.push_back(id);
     EXPECT_EQ(sent(), (std::vector<std::string>{kSelectEth, kTimeout240}));
 
-    // A device without the ETH applet: the selection's code, and the context is still there.
+    // A device without the ETH applet: the selection's code, and no context is kept.
     forget();
-    VOR_UINT16 missing = 0;
+    VOR_UINT16 missing = 0xEEEE;
     answer({"6a82"});
     EXPECT_EQ(VOR_CreateContextETH({kMainPath, 1}, deviceID, &missing), VOR_RV_TRANSMIT_ERROR);
-    ASSERT_NE(missing, 0);
-    contexts.push_back(missing);
+    EXPECT_EQ(missing, 0xEEEE);
     EXPECT_EQ(sent(), std::vector<std::string>{kSelectEth});
-    answer({"6a82"});
+    forget();
     char* address = nullptr;
-    EXPECT_EQ(VOR_GetAddressETH(missing, kFirst, 0, &address), VOR_RV_TRANSMIT_ERROR);
+    EXPECT_EQ(VOR_GetAddressETH(static_cast<VOR_UINT16>(id + 1), kFirst, 0, &address),
+              VOR_RV_ARGUMENT_BAD);
     EXPECT_EQ(address, nullptr);
+    EXPECT_TRUE(sent().empty());
 }
 
 TEST_F(EthFunctions, ChainIdsTheDeviceCannotSignAreRefused) {
@@ -152,6 +153,10 @@ TEST_F(EthFunctions, TransferCallData) {
     EXPECT_EQ(take(abi), "0xa9059cbb" + std::string(24, '0') + kRecipient + std::string(64, 'f'));
     ASSERT_EQ(VOR_BuildERC20AbiETH(id, kRecipient.c_str(), "0", &abi), VOR_RV_OK);
     EXPECT_EQ(take(abi), "0xa9059cbb" + std::string(24, '0') + kRecipient + std::string(64, '0'));
+    ASSERT_EQ(VOR_BuildERC20AbiETH(id, "0xfB6916095ca1df60bB79Ce92cE3Ea74c37c5d359", "0", &abi),
+              VOR_RV_OK);  // with its EIP-55 checksum
+    EXPECT_EQ(take(abi), "0xa9059cbb" + std::string(24, '0') +
+                             "fb6916095ca1df60bb79ce92ce3ea74c37c5d359" + std::string(64, '0'));
     EXPECT_TRUE(sent().empty());
 }
 
@@ -169,6 +174,8 @@ TEST_F(EthFunctions, TransferCallDataRefusesWhatWouldPaySomeoneElse) {
                                          {"", "5"},
                                          {"0x", "5"},
                                          {"0x" + kRecipient.substr(2) + "zz", "5"},
+                                         {"0xfB6916095ca1df60bB79Ce92cE3Ea74c37c5d358", "5"},
+                                         {"0xfb6916095ca1df60bB79Ce92cE3Ea74c37c5d359", "5"},
                                          {kRecipient, ""},
                                          {kRecipient, "-1"},
                                          {kRecipient, "0x05"},

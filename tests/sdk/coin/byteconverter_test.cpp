@@ -118,7 +118,12 @@ TEST(ByteConverter, DecimalToHexText) {
         {"115792089237316195423570985008687907853269984665640564039457584007913129639936", false,
          ""},
         {std::string(78, '9'), false, ""},
-        {std::string(79, '0'), false, ""},
+        {std::string(79, '0'), true, "0x"},
+        {std::string(79, '0') + "5", true, "0x5"},
+        {std::string(79, '0') + kMax256, true, "0x" + std::string(64, 'F')},
+        {std::string(79, '0') +
+             "115792089237316195423570985008687907853269984665640564039457584007913129639936",
+         false, ""},
         {"", false, ""},
         {"-1", false, ""},
         {"+1", false, ""},

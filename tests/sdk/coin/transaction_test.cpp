@@ -126,7 +126,6 @@ TEST(OutputScript, RefusalsAppendNothing) {
                        base58Address(0x05, withVersion(0x01, hash)),              // 21-byte hash
                        base58::EncodeBase58Check(Bytes{}),                        // no version byte
                        segwitAddress("tb", 0, hash),
-                       segwitAddress("ltc", 0, hash),
                        segwitAddress("bc", 1, program32),  // checksummed as bech32, version 1
                        segwitAddress("bc", 0, Bytes(19, 0x42)),
                        bech32::encode("bc", {}),
@@ -136,6 +135,15 @@ TEST(OutputScript, RefusalsAppendNothing) {
         EXPECT_EQ(vor::btc::buildScriptPubFromAddress(address, script), VOR_RV_ERROR) << address;
         EXPECT_EQ(script, uchar_vector(Bytes{0xEE})) << address;
     }
+}
+
+// The serializer's table is shared by the coins; which coin may pay which part is decided before.
+TEST(OutputScript, LitecoinWitnessAddressesHaveTheSameScripts) {
+    const Bytes hash = uchar_vector(std::string(kHash160));
+    const Bytes program32(32, 0x42);
+    EXPECT_EQ(btcScript(segwitAddress("ltc", 0, hash)), std::string("0014") + kHash160);
+    EXPECT_EQ(btcScript(segwitAddress("ltc", 0, program32)),
+              "0020" + uchar_vector(program32).getHex());
 }
 
 TEST(OutputScript, Base58VersionBytes) {

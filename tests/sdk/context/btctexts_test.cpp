@@ -1,10 +1,13 @@
 // The texts of the Bitcoin-family functions, the PIN and the key-path prefix: each one that
 // denotes exactly one value goes out as that value; any other is refused and the device hears
 // nothing of it.
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "addresstext.h"
 #include "coinfixture.h"
 
 namespace cointest {
@@ -16,11 +19,29 @@ const char kLegacyAddress[] = "1A1zP1eP5QGefi2DMPTfTL5SLmv7DivfNa";
 const char kSegwitAddress[] = "bc1qw508d6qejxtdg4y5r3zarvary0c5xw7kv8f3t4";
 const char kCashAddress[] = "bitcoincash:qpm2qsznhks23z7629mms6s4cwef74vcwvy22gdx6a";
 
+// Address texts of every network's forms, written by the simulator's own encoders.
+const vorsim::Bytes kHash = *vorsim::fromHex("76a04053bda0a88bda5177b86a15c3b29f559873");
+const vorsim::Bytes kScriptHash32(32, 0x5c);
+std::string base58(uint8_t version) { return vorsim::base58CheckAddress(version, kHash); }
+std::string witness(const char* part, const vorsim::Bytes& program = kHash) {
+    return *vorsim::segwitAddress(part, program);
+}
+std::string cash(const char* prefix, bool scriptHash = false) {
+    return vorsim::cashAddress(prefix, scriptHash, kHash);
+}
+const std::string kLitecoinAddress = base58(0x30);
+std::string upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return static_cast<char>(std::toupper(c)); });
+    return text;
+}
+
 class BtcTexts : public CoinFixture {
 protected:
     // A context used last, so that its calls send no activation, with its traffic forgotten.
-    VOR_UINT16 usedContext(VOR_ENUM_COINTYPE_BTC coinType = VOR_COINTYPE_BTC) {
-        const VOR_UINT16 id = createBtc(coinType);
+    VOR_UINT16 usedContext(VOR_ENUM_COINTYPE_BTC coinType = VOR_COINTYPE_BTC,
+                           VOR_BTC_TRANS_TYPE transType = VOR_BTC_TRANS_LEGACY) {
+        const VOR_UINT16 id = createBtc(coinType, transType);
         EXPECT_EQ(VOR_SetUnitBTC(id, VOR_BTC_UNIT_BTC), VOR_RV_OK);
         token->clearReceived();
         return id;
@@ -73,13 +94,87 @@ INSTANTIATE_TEST_SUITE_P(
                     PrevTxCase{"notAnAddress", kId, "x", VOR_RV_ARGUMENT_BAD}),
     [](const auto& info) { return info.param.name; });
 
+// Each coin pays only its own network's addresses; a refused one sends nothing.
+struct AddressCase {
+    const char* name;
+    VOR_ENUM_COINTYPE_BTC coinType;
+    VOR_BTC_TRANS_TYPE transType;
+    std::string address;
+    VOR_RV code;
+};
+
+class CoinAddress : public BtcTexts, public testing::WithParamInterface<AddressCase> {};
+
+TEST_P(CoinAddress, PaidOnlyOnItsOwnNetwork) {
+    const AddressCase& c = GetParam();
+    const VOR_UINT16 id = usedContext(c.coinType, c.transType);
+    char* raw = nullptr;
+    EXPECT_EQ(sign(id, kPrevTx, c.address.c_str(), &raw), c.code);
+    if (c.code == VOR_RV_OK) {
+        take(raw);
+    } else {
+        EXPECT_EQ(raw, nullptr);
+        EXPECT_TRUE(token->receivedHex().empty());
+    }
+}
+
+constexpr VOR_BTC_TRANS_TYPE kLegacy = VOR_BTC_TRANS_LEGACY;
+constexpr VOR_BTC_TRANS_TYPE kSegwit = VOR_BTC_TRANS_SEGWIT;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CoinAddress,
+    testing::Values(
+        AddressCase{"bitcoinKeyHash", VOR_COINTYPE_BTC, kLegacy, base58(0x00), VOR_RV_OK},
+        AddressCase{"bitcoinScriptHash", VOR_COINTYPE_BTC, kLegacy, base58(0x05), VOR_RV_OK},
+        AddressCase{"bitcoinWitnessKeyHash", VOR_COINTYPE_BTC, kSegwit, witness("bc"), VOR_RV_OK},
+        AddressCase{"bitcoinWitnessScriptHash", VOR_COINTYPE_BTC, kSegwit,
+                    witness("bc", kScriptHash32), VOR_RV_OK},
+        AddressCase{"litecoinKeyHashOnBitcoin", VOR_COINTYPE_BTC, kLegacy, base58(0x30),
+                    VOR_RV_ARGUMENT_BAD},
+        AddressCase{"litecoinScriptHashOnBitcoin", VOR_COINTYPE_BTC, kLegacy, base58(0x32),
+                    VOR_RV_ARGUMENT_BAD},
+        AddressCase{"litecoinWitnessOnBitcoin", VOR_COINTYPE_BTC, kSegwit, witness("ltc"),
+                    VOR_RV_ARGUMENT_BAD},
+        AddressCase{"bitcoinScriptHashOnUsdt", VOR_COINTYPE_USDT, kLegacy, base58(0x05), VOR_RV_OK},
+        AddressCase{"litecoinKeyHashOnUsdt", VOR_COINTYPE_USDT, kLegacy, base58(0x30),
+                    VOR_RV_ARGUMENT_BAD},
+        AddressCase{"litecoinWitnessOnUsdt", VOR_COINTYPE_USDT, kSegwit, witness("ltc"),
+                    VOR_RV_ARGUMENT_BAD},
+        AddressCase{"litecoinKeyHash", VOR_COINTYPE_LTC, kLegacy, base58(0x30), VOR_RV_OK},
+        AddressCase{"litecoinScriptHash", VOR_COINTYPE_LTC, kLegacy, base58(0x32), VOR_RV_OK},
+        AddressCase{"litecoinOlderScriptHash", VOR_COINTYPE_LTC, kLegacy, base58(0x05), VOR_RV_OK},
+        AddressCase{"litecoinWitnessKeyHash", VOR_COINTYPE_LTC, kSegwit, witness("ltc"), VOR_RV_OK},
+        AddressCase{"litecoinWitnessScriptHash", VOR_COINTYPE_LTC, kSegwit,
+                    witness("ltc", kScriptHash32), VOR_RV_OK},
+        AddressCase{"bitcoinKeyHashOnLitecoin", VOR_COINTYPE_LTC, kLegacy, base58(0x00),
+                    VOR_RV_ARGUMENT_BAD},
+        AddressCase{"bitcoinWitnessOnLitecoin", VOR_COINTYPE_LTC, kSegwit, witness("bc"),
+                    VOR_RV_ARGUMENT_BAD},
+        AddressCase{"cashKeyHash", VOR_COINTYPE_BCH, kLegacy, cash("bitcoincash"), VOR_RV_OK},
+        AddressCase{"cashScriptHash", VOR_COINTYPE_BCH, kLegacy, cash("bitcoincash", true),
+                    VOR_RV_OK},
+        AddressCase{"cashUpperCase", VOR_COINTYPE_BCH, kLegacy, upper(cash("bitcoincash")),
+                    VOR_RV_OK},
+        AddressCase{"cashTestNetwork", VOR_COINTYPE_BCH, kLegacy, cash("bchtest"),
+                    VOR_RV_ARGUMENT_BAD},
+        AddressCase{"cashOtherPrefix", VOR_COINTYPE_BCH, kLegacy, cash("bitcoincashx"),
+                    VOR_RV_ARGUMENT_BAD},
+        AddressCase{"bitcoinKeyHashOnCash", VOR_COINTYPE_BCH, kLegacy, base58(0x00),
+                    VOR_RV_ARGUMENT_BAD}),
+    [](const auto& info) { return info.param.name; });
+
 // The refusal comes before the context's activation.
 TEST_F(BtcTexts, BadTextsOfAContextNotUsedLastSendNothing) {
-    const VOR_UINT16 idle = usedContext();
+    const VOR_UINT16 idle = usedContext(VOR_COINTYPE_USDT);
     usedContext();
     char* raw = nullptr;
     EXPECT_EQ(sign(idle, "0x00", kLegacyAddress, &raw), VOR_RV_ARGUMENT_BAD);
     EXPECT_EQ(sign(idle, kPrevTx, kCashAddress, &raw), VOR_RV_ARGUMENT_BAD);
+    EXPECT_EQ(sign(idle, kPrevTx, kLitecoinAddress.c_str(), &raw), VOR_RV_ARGUMENT_BAD);
+    OUTPUT_BTC outputs[2];
+    EXPECT_EQ(VOR_BuildUSDTOutputs(idle, kLitecoinAddress.c_str(), 1, outputs),
+              VOR_RV_ARGUMENT_BAD);
+    EXPECT_EQ(VOR_BuildUSDTOutputs(idle, kCashAddress, 1, outputs), VOR_RV_ARGUMENT_BAD);
     EXPECT_TRUE(token->receivedHex().empty());
 }
 
@@ -133,6 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
         RecipientCase{"notAnAddress", VOR_COINTYPE_USDT, "x", VOR_RV_ARGUMENT_BAD},
         RecipientCase{"empty", VOR_COINTYPE_USDT, "", VOR_RV_ARGUMENT_BAD},
         RecipientCase{"cashOnBitcoin", VOR_COINTYPE_USDT, kCashAddress, VOR_RV_ARGUMENT_BAD},
+        RecipientCase{"litecoinOnUsdt", VOR_COINTYPE_USDT, kLitecoinAddress.c_str(),
+                      VOR_RV_ARGUMENT_BAD},
         RecipientCase{"legacyOnCash", VOR_COINTYPE_BCH, kLegacyAddress, VOR_RV_ARGUMENT_BAD}),
     [](const auto& info) { return info.param.name; });
 

@@ -2,6 +2,9 @@
 // checks and the values refused before anything is sent.
 #include <cstring>
 #include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "coinfixture.h"
 
@@ -69,17 +72,19 @@ TEST_F(ContextFunctions, CreationOnATokenWithoutTheApplet) {
         s.applets.erase(vorsim::kEthAid);
     });
     CONTEXT_PARAMS_BTC btcParams{VOR_COINTYPE_BTC, "m/44'/0'/0'", VOR_BTC_TRANS_LEGACY};
-    VOR_UINT16 id = 0;
+    VOR_UINT16 id = 0xEEEE;
     EXPECT_EQ(VOR_CreateContextBTC(btcParams, device, &id), VOR_RV_TRANSMIT_ERROR);
-    ASSERT_NE(id, 0);
-    contexts.push_back(id);
-    EXPECT_EQ(VOR_SetTimeOut(id, 1), VOR_RV_OK);  // registered: the context still works
-
+    EXPECT_EQ(id, 0xEEEE);
     CONTEXT_PARAMS_ETH ethParams{"m/44'/60'/0'", 1};
-    VOR_UINT16 ethId = 0;
-    EXPECT_EQ(VOR_CreateContextETH(ethParams, device, &ethId), VOR_RV_TRANSMIT_ERROR);
-    ASSERT_NE(ethId, 0);
-    contexts.push_back(ethId);
+    EXPECT_EQ(VOR_CreateContextETH(ethParams, device, &id), VOR_RV_TRANSMIT_ERROR);
+    EXPECT_EQ(id, 0xEEEE);
+
+    // Neither is kept: the handles they had are no contexts.
+    token->modify([](vorsim::TokenState& s) { s.applets[vorsim::kBtcAid] = 0x01080003; });
+    const VOR_UINT16 next = createBtc();
+    EXPECT_EQ(VOR_SetTimeOut(static_cast<VOR_UINT16>(next - 1), 1), VOR_RV_ARGUMENT_BAD);
+    EXPECT_EQ(VOR_SetTimeOut(static_cast<VOR_UINT16>(next - 2), 1), VOR_RV_ARGUMENT_BAD);
+    EXPECT_EQ(sent("00fb"), 0u);
 }
 
 TEST_F(ContextFunctions, HandlesAndDevicesThatAreGone) {
@@ -173,16 +178,29 @@ VOR_RV createWith(VOR_UINT16 device, void (*set)(CONTEXT_PARAMS_BTC&)) {
     return rv;
 }
 
-VOR_RV signWithOutputType(VOR_UINT16 context, uint32_t type) {
+// Signs one output; the raw text is handed out exactly when signing succeeds.
+VOR_RV signWithOutput(VOR_UINT16 context, const OUTPUT_BTC& output) {
     const std::string prevTx(64, '1');
     const INPUT_BTC input{prevTx.c_str(), 0, 1000, BIP32_Path{VOR_BOOL_FALSE, 0}};
+    char* raw = nullptr;
+    const VOR_RV rv = VOR_SignTransactionBTC(context, &input, 1, &output, 1, 0, &raw);
+    EXPECT_EQ(raw != nullptr, rv == VOR_RV_OK);
+    if (raw != nullptr) VOR_FreeMemory(raw);
+    return rv;
+}
+
+VOR_RV signWithOutputType(VOR_UINT16 context, uint32_t type) {
     OUTPUT_BTC output{};
     output.payment.address = "1BpEi6DfDAUFd7GtittLSdBeYJvcoaVggu";
     setBits(output.type, type);
-    char* raw = nullptr;
-    const VOR_RV rv = VOR_SignTransactionBTC(context, &input, 1, &output, 1, 0, &raw);
-    EXPECT_EQ(raw, nullptr);
-    return rv;
+    return signWithOutput(context, output);
+}
+
+VOR_RV signWithNullData(VOR_UINT16 context, VOR_UINT16 length) {
+    OUTPUT_BTC output{};
+    output.type = VOR_BTC_OUTPUT_NULL_DATA;
+    output.nullData.dataLength = length;
+    return signWithOutput(context, output);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -208,10 +226,14 @@ INSTANTIATE_TEST_SUITE_P(
                     VOR_RV_ARGUMENT_BAD, ""},
         RawEnumCase{"OutputTypeTopBit",
                     [](VOR_UINT16, VOR_UINT16 c) { return signWithOutputType(c, 0x80000000); },
-                    VOR_RV_ERROR, "00f8"},
+                    VOR_RV_ARGUMENT_BAD, ""},
         RawEnumCase{"OutputTypeUnknown",
-                    [](VOR_UINT16, VOR_UINT16 c) { return signWithOutputType(c, 2); }, VOR_RV_ERROR,
-                    "00f8"}),
+                    [](VOR_UINT16, VOR_UINT16 c) { return signWithOutputType(c, 2); },
+                    VOR_RV_ARGUMENT_BAD, ""},
+        RawEnumCase{
+            "NullDataBeyondTheRecord",
+            [](VOR_UINT16, VOR_UINT16 c) { return signWithNullData(c, VOR_BTC_NULL_DATA_MAX + 1); },
+            VOR_RV_ARGUMENT_BAD, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ContextFunctions, UsdtOutputs) {
@@ -241,6 +263,121 @@ TEST_F(ContextFunctions, UsdtOutputs) {
         EXPECT_EQ(change, 0xEEEEEEEEu);
         EXPECT_EQ(outputs[1].payment.path.addressIndex, 0xEEEEEEEEEEEEEEEEu);
     }
+}
+
+// Change and address index are non-hardened levels: from 2^31 on they would reach the device as
+// another number ("-1", "4294967296"), so every function of a key refuses them before anything
+// is sent, not even the activation of its idle context.
+struct KeyCall {
+    const char* name;
+    std::function<VOR_RV(VOR_UINT16 btc, VOR_UINT16 eth, BIP32_Path path)> call;
+};
+
+struct LevelCase {
+    const char* name;
+    uint32_t change;
+    VOR_UINT64 addressIndex;
+};
+
+class KeyPathLevel : public CoinFixture,
+                     public ::testing::WithParamInterface<std::tuple<KeyCall, LevelCase>> {};
+
+TEST_P(KeyPathLevel, BeyondANonHardenedIndexSendsNothing) {
+    const VOR_UINT16 btc = createBtc();
+    const VOR_UINT16 eth = createEth();
+    BIP32_Path path{};
+    setBits(path.change, std::get<1>(GetParam()).change);
+    path.addressIndex = std::get<1>(GetParam()).addressIndex;
+    EXPECT_EQ(std::get<0>(GetParam()).call(btc, eth, path), VOR_RV_ARGUMENT_BAD);
+    EXPECT_TRUE(token->receivedHex().empty());
+}
+
+// The code of a call with a result text, which is handed out only on success.
+VOR_RV released(const std::function<VOR_RV(char**)>& call) {
+    char* text = nullptr;
+    const VOR_RV rv = call(&text);
+    EXPECT_EQ(text != nullptr, rv == VOR_RV_OK);
+    if (text != nullptr) VOR_FreeMemory(text);
+    return rv;
+}
+
+VOR_RV signBtc(VOR_UINT16 btc, BIP32_Path inputPath, BIP32_Path changePath) {
+    const std::string prevTx(64, '1');
+    const INPUT_BTC input{prevTx.c_str(), 0, 1000, inputPath};
+    OUTPUT_BTC change{};
+    change.type = VOR_BTC_OUTPUT_PAYMENT;
+    change.payment.address = "1BpEi6DfDAUFd7GtittLSdBeYJvcoaVggu";
+    change.payment.amount = 500;
+    change.payment.isChange = VOR_BOOL_TRUE;
+    change.payment.path = changePath;
+    return released(
+        [&](char** raw) { return VOR_SignTransactionBTC(btc, &input, 1, &change, 1, 0, raw); });
+}
+
+const BIP32_Path kSound{VOR_BOOL_TRUE, 0x7FFFFFFF};
+
+const std::vector<KeyCall> kKeyCalls = {
+    {"GetHDNodeBTC",
+     [](VOR_UINT16 b, VOR_UINT16, BIP32_Path p) {
+         return released([&](char** t) { return VOR_GetHDNodeBTC(b, p, t); });
+     }},
+    {"GetAddressBTC",
+     [](VOR_UINT16 b, VOR_UINT16, BIP32_Path p) {
+         return released([&](char** t) { return VOR_GetAddressBTC(b, p, 0, t); });
+     }},
+    {"SetMyAddressBTC",
+     [](VOR_UINT16 b, VOR_UINT16, BIP32_Path p) {
+         return released([&](char** t) { return VOR_SetMyAddressBTC(b, p, t); });
+     }},
+    {"SignTransactionBTCInput",
+     [](VOR_UINT16 b, VOR_UINT16, BIP32_Path p) { return signBtc(b, p, kSound); }},
+    {"SignTransactionBTCChange",
+     [](VOR_UINT16 b, VOR_UINT16, BIP32_Path p) { return signBtc(b, kSound, p); }},
+    {"GetAddressETH",
+     [](VOR_UINT16, VOR_UINT16 e, BIP32_Path p) {
+         return released([&](char** t) { return VOR_GetAddressETH(e, p, 0, t); });
+     }},
+    {"SetMyAddressETH",
+     [](VOR_UINT16, VOR_UINT16 e, BIP32_Path p) {
+         return released([&](char** t) { return VOR_SetMyAddressETH(e, p, t); });
+     }},
+    {"GetHDNodeETH",
+     [](VOR_UINT16, VOR_UINT16 e, BIP32_Path p) {
+         return released([&](char** t) { return VOR_GetHDNodeETH(e, 0, p, t); });
+     }},
+    {"SignTransactionETH", [](VOR_UINT16, VOR_UINT16 e, BIP32_Path p) {
+         return released([&](char** t) {
+             return VOR_SignTransactionETH(e, p, 0, 21000, "1000",
+                                           "3535353535353535353535353535353535353535", "", "", t);
+         });
+     }}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeyPathLevel,
+    ::testing::Combine(::testing::ValuesIn(kKeyCalls),
+                       ::testing::Values(LevelCase{"IndexOfTheHardenedRange", 0, 0x80000000u},
+                                         LevelCase{"IndexBeyond32Bits", 0, 0x100000000u},
+                                         LevelCase{"ChangeAllBits", 0xFFFFFFFFu, 0},
+                                         LevelCase{"ChangeOfTheHardenedRange", 0x80000000u, 0})),
+    [](const auto& info) {
+        return std::string(std::get<0>(info.param).name) + std::get<1>(info.param).name;
+    });
+
+// The largest non-hardened levels are keys like any other. (The token refuses the signing
+// whose change output pays another key's address, after it has the paths.)
+TEST_F(ContextFunctions, LargestNonHardenedLevelsReachTheDevice) {
+    const VOR_UINT16 btc = createBtc();
+    const VOR_UINT16 eth = createEth();
+    const BIP32_Path largest{static_cast<VOR_ENUM_BOOL>(0x7FFFFFFF), 0x7FFFFFFF};
+    for (const KeyCall& c : kKeyCalls) {
+        EXPECT_NE(c.call(btc, eth, largest), VOR_RV_ARGUMENT_BAD) << c.name;
+    }
+    const std::string suffix = apitest::hexText("/2147483647/2147483647");
+    size_t withSuffix = 0;
+    for (const std::string& command : token->receivedHex()) {
+        if (command.find(suffix) != std::string::npos) ++withSuffix;
+    }
+    EXPECT_GE(withSuffix, kKeyCalls.size());
 }
 
 }  // namespace

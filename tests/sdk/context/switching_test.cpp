@@ -141,15 +141,15 @@ const std::string kSelectEthHex = "00a4040010f07a35c19e8300534252000045544801";
 const std::string kBtcAddressCommand = "00f6000011080f" + apitest::hexText("m/44'/0'/0'/0/0");
 const std::string kEthAddressCommand = "00f6000010" + apitest::hexText("m/44'/60'/0'/0/0") + "14";
 
-// A BTC context on the same device whose creation is refused at its time-out, after its SELECT.
-VOR_UINT16 createBtcRefusingTimeOut(MarkFollowsSelection& f) {
+// A BTC context on the same device whose creation is refused at its time-out, after its SELECT;
+// nothing is kept of it.
+void createBtcRefusingTimeOut(MarkFollowsSelection& f) {
     f.token->forceStatus("00fb", 0x6985, 1);
     VOR_UINT16 id = 0;
     EXPECT_EQ(VOR_CreateContextBTC({VOR_COINTYPE_BTC, "m/44'/0'/0'", VOR_BTC_TRANS_LEGACY},
                                    f.device, &id),
               VOR_RV_ERROR);
-    f.contexts.push_back(id);
-    return id;
+    EXPECT_EQ(id, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -191,10 +191,12 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  btcAddress,
                  {kSelectBtcHex, "00fb00f0", "00fa0200", "00f50200", kBtcAddressCommand}},
-        MarkCase{"ContextRefusedAtCreationIsActivatedAgain",
+        MarkCase{"ContextUsedBeforeARefusedCreationIsActivatedAgain",
                  [](MarkFollowsSelection& f) {
-                     EXPECT_EQ(btcAddress(f.createBtc()), VOR_RV_OK);
-                     return createBtcRefusingTimeOut(f);
+                     const VOR_UINT16 a = f.createBtc();
+                     EXPECT_EQ(btcAddress(a), VOR_RV_OK);
+                     createBtcRefusingTimeOut(f);
+                     return a;
                  },
                  btcAddress,
                  {kSelectBtcHex, "00fb00f0", "00fa0200", "00f50000", kBtcAddressCommand}}),
@@ -245,7 +247,7 @@ TEST_P(Activation, OrderAndFirstFailure) {
     CONTEXT_PARAMS_BTC params{VOR_COINTYPE_LTC, "m/44'/2'/0'", VOR_BTC_TRANS_SEGWIT};
     VOR_UINT16 id = 0;
     EXPECT_EQ(VOR_CreateContextBTC(params, device, &id), c.expected);
-    EXPECT_NE(id, 0);  // registered whatever the activation gave
+    EXPECT_EQ(id != 0, c.expected == VOR_RV_OK);  // kept only when the device took it
     contexts.push_back(id);
     EXPECT_EQ(token->receivedHex(), c.traffic);
 }

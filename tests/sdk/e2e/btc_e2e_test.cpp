@@ -2,6 +2,7 @@
 // simulated token's BTC applet, each signed transaction decoded and checked as a node would.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -54,8 +55,11 @@ protected:
         if (coin.rules == Rules::BitcoinCash) {
             return vorsim::cashAddress("bitcoincash", false, kRecipientHash);
         }
-        if (coin.rules == Rules::Segwit) return *vorsim::segwitAddress("bc", kRecipientHash);
-        return vorsim::base58CheckAddress(0x00, kRecipientHash);
+        const bool litecoin = coin.coinType == VOR_COINTYPE_LTC;
+        if (coin.rules == Rules::Segwit) {
+            return *vorsim::segwitAddress(litecoin ? "ltc" : "bc", kRecipientHash);
+        }
+        return vorsim::base58CheckAddress(litecoin ? 0x30 : 0x00, kRecipientHash);
     }
     static Bytes scriptOf(const Coin& coin, const Bytes& hash) {
         return coin.rules == Rules::Segwit ? bitcoin::payToWitnessPubKeyHash(hash)
@@ -138,10 +142,78 @@ TEST_P(SignedByTheToken, TwoInputsAndChangeVerify) {
 
 INSTANTIATE_TEST_SUITE_P(
     Coins, SignedByTheToken,
-    ::testing::Values(Coin{"BitcoinLegacy", VOR_COINTYPE_BTC, VOR_BTC_TRANS_LEGACY, Rules::Legacy},
-                      Coin{"BitcoinSegwit", VOR_COINTYPE_BTC, VOR_BTC_TRANS_SEGWIT, Rules::Segwit},
-                      Coin{"BitcoinCash", VOR_COINTYPE_BCH, VOR_BTC_TRANS_LEGACY,
-                           Rules::BitcoinCash}),
+    ::testing::Values(
+        Coin{"BitcoinLegacy", VOR_COINTYPE_BTC, VOR_BTC_TRANS_LEGACY, Rules::Legacy},
+        Coin{"BitcoinSegwit", VOR_COINTYPE_BTC, VOR_BTC_TRANS_SEGWIT, Rules::Segwit},
+        Coin{"BitcoinCash", VOR_COINTYPE_BCH, VOR_BTC_TRANS_LEGACY, Rules::BitcoinCash},
+        Coin{"LitecoinLegacy", VOR_COINTYPE_LTC, VOR_BTC_TRANS_LEGACY, Rules::Legacy},
+        Coin{"LitecoinSegwit", VOR_COINTYPE_LTC, VOR_BTC_TRANS_SEGWIT, Rules::Segwit}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every address form a coin pays becomes its output script in the signed transaction.
+struct PaidForm {
+    const char* name;
+    Coin coin;
+    std::string address;
+    std::string script;  // hex
+};
+
+class PaysEveryForm : public BtcSigning, public ::testing::WithParamInterface<PaidForm> {};
+
+TEST_P(PaysEveryForm, OutputScriptOfTheAddress) {
+    const PaidForm& f = GetParam();
+    const VOR_UINT16 ctx = context(f.coin);
+    const std::vector<INPUT_BTC> inputs = twoInputs();
+    std::string raw;
+    ASSERT_EQ(sign(ctx, inputs, {payment(f.address.c_str(), 90000)}, raw), VOR_RV_OK);
+    const btcnode::Verdict verdict = btcnode::verify(raw, f.coin.rules, spent(inputs));
+    ASSERT_TRUE(verdict.tx) << raw;
+    EXPECT_TRUE(verdict.faults.empty()) << ::testing::PrintToString(verdict.faults);
+    ASSERT_EQ(verdict.tx->outputs.size(), 1u);
+    EXPECT_EQ(vorsim::toHex(verdict.tx->outputs[0].script), f.script);
+}
+
+const std::string kHashHex = vorsim::toHex(kRecipientHash);
+const Bytes kProgram32(32, 0x5c);
+const std::string kKeyHashScript = "76a914" + kHashHex + "88ac";
+const std::string kScriptHashScript = "a914" + kHashHex + "87";
+const std::string kWitness32Script = "0020" + vorsim::toHex(kProgram32);
+const Coin kBitcoinSegwit{"BitcoinSegwit", VOR_COINTYPE_BTC, VOR_BTC_TRANS_SEGWIT, Rules::Segwit};
+const Coin kLitecoinLegacy{"LitecoinLegacy", VOR_COINTYPE_LTC, VOR_BTC_TRANS_LEGACY, Rules::Legacy};
+const Coin kLitecoinSegwit{"LitecoinSegwit", VOR_COINTYPE_LTC, VOR_BTC_TRANS_SEGWIT, Rules::Segwit};
+const Coin kCash{"BitcoinCash", VOR_COINTYPE_BCH, VOR_BTC_TRANS_LEGACY, Rules::BitcoinCash};
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, PaysEveryForm,
+    ::testing::Values(PaidForm{"BitcoinScriptHash",
+                               {"Bitcoin", VOR_COINTYPE_BTC, VOR_BTC_TRANS_LEGACY, Rules::Legacy},
+                               vorsim::base58CheckAddress(0x05, kRecipientHash),
+                               kScriptHashScript},
+                      PaidForm{"BitcoinWitnessScriptHash", kBitcoinSegwit,
+                               *vorsim::segwitAddress("bc", kProgram32), kWitness32Script},
+                      PaidForm{"UsdtScriptHash",
+                               {"Usdt", VOR_COINTYPE_USDT, VOR_BTC_TRANS_LEGACY, Rules::Legacy},
+                               vorsim::base58CheckAddress(0x05, kRecipientHash),
+                               kScriptHashScript},
+                      PaidForm{"LitecoinScriptHash", kLitecoinLegacy,
+                               vorsim::base58CheckAddress(0x32, kRecipientHash), kScriptHashScript},
+                      PaidForm{"LitecoinOlderScriptHash", kLitecoinLegacy,
+                               vorsim::base58CheckAddress(0x05, kRecipientHash), kScriptHashScript},
+                      PaidForm{"LitecoinWitnessScriptHash", kLitecoinSegwit,
+                               *vorsim::segwitAddress("ltc", kProgram32), kWitness32Script},
+                      PaidForm{"CashScriptHash", kCash,
+                               vorsim::cashAddress("bitcoincash", true, kRecipientHash),
+                               kScriptHashScript},
+                      PaidForm{"CashUpperCase", kCash,
+                               "BITCOINCASH:" +
+                                   [] {
+                                       std::string t = vorsim::cashAddress("bitcoincash", false,
+                                                                           kRecipientHash);
+                                       t = t.substr(t.find(':') + 1);
+                                       for (char& c : t) c = static_cast<char>(std::toupper(c));
+                                       return t;
+                                   }(),
+                               kKeyHashScript}),
     [](const auto& info) { return std::string(info.param.name); });
 
 const Coin kLegacy{"BitcoinLegacy", VOR_COINTYPE_BTC, VOR_BTC_TRANS_LEGACY, Rules::Legacy};
@@ -269,18 +341,19 @@ INSTANTIATE_TEST_SUITE_P(
                               BIP32_Path{VOR_BOOL_TRUE, 0}, 1000, VOR_RV_TRANSMIT_ERROR}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(BtcSigning, UnsupportedCoinTypeSendsNothing) {
-    // The applet refuses the coin type at activation; the context is registered all the same.
+// The applet refuses the coin type at activation: no handle is written and nothing is kept, so
+// the handle it had signs nothing.
+TEST_F(BtcSigning, UnsupportedCoinTypeIsNotKept) {
     const CONTEXT_PARAMS_BTC params{static_cast<VOR_ENUM_COINTYPE_BTC>(4), kMainPath,
                                     VOR_BTC_TRANS_LEGACY};
-    VOR_UINT16 ctx = 0;
+    VOR_UINT16 ctx = 0xEEEE;
     ASSERT_EQ(VOR_CreateContextBTC(params, device, &ctx), VOR_RV_ERROR);
-    contexts.push_back(ctx);
+    EXPECT_EQ(ctx, 0xEEEE);
+    const VOR_UINT16 refused = static_cast<VOR_UINT16>(context(kLegacy) - 1);
     std::string raw = "kept";
     const std::string to = recipient(kLegacy);
-    token->clearReceived();
-    EXPECT_EQ(sign(ctx, twoInputs(), {payment(to.c_str(), 1000)}, raw), VOR_RV_NOT_SUPPORTED);
-    EXPECT_EQ(sent("00f8"), 0u);
+    EXPECT_EQ(sign(refused, twoInputs(), {payment(to.c_str(), 1000)}, raw), VOR_RV_ARGUMENT_BAD);
+    EXPECT_TRUE(token->receivedHex().empty());
     EXPECT_EQ(raw, "kept");
 }
 

@@ -115,6 +115,57 @@ TEST_F(EthEndToEnd, TokenTransferFromTheBuiltCallData) {
     EXPECT_TRUE(accepted->tx.value.empty());
 }
 
+// The largest data the interface admits, with every other element at its largest, comes back
+// signed and whole; one byte more is refused before anything is sent.
+TEST_F(EthEndToEnd, LargestDataComesBackWhole) {
+    const VOR_UINT16 context = ethContext(255);
+    const std::string max =
+        "115792089237316195423570985008687907853269984665640564039457584007913129639935";
+    std::string data = "0x";
+    for (size_t i = 0; i < VOR_ETH_DATA_MAX; ++i) data += vorsim::toHex(Bytes{uint8_t(i * 7)});
+    const BIP32_Path path = {VOR_BOOL_FALSE, 1};
+    char* raw = nullptr;
+    ASSERT_EQ(VOR_SignTransactionETH(context, path, 0xFFFFFFFF, 0xFFFFFFFF, max.c_str(),
+                                     kRecipient.c_str(), max.c_str(), data.c_str(), &raw),
+              VOR_RV_OK);
+    std::string why;
+    const auto accepted = ethnode::accept(bytesOf(take(raw)), &why);
+    ASSERT_TRUE(accepted) << why;
+    EXPECT_EQ(accepted->sender, address(context, path));
+    EXPECT_EQ(accepted->tx.data, bytesOf(data));
+    EXPECT_EQ(accepted->tx.chainId, 255u);
+
+    token->clearReceived();
+    EXPECT_EQ(VOR_SignTransactionETH(context, path, 0, 21000, "1", kRecipient.c_str(), "",
+                                     (data + "00").c_str(), &raw),
+              VOR_RV_ARGUMENT_BAD);
+    EXPECT_TRUE(token->receivedHex().empty());
+}
+
+// A recipient with its EIP-55 checksum is paid, by a transfer and by a token transfer.
+TEST_F(EthEndToEnd, ChecksummedRecipients) {
+    const VOR_UINT16 context = ethContext(1);
+    const std::string to = "0xdbF03B407c01E7cD3CBea99509d93f8DDDC8C6FB";
+    const Bytes toBytes = bytesOf("dbf03b407c01e7cd3cbea99509d93f8dddc8c6fb");
+    char* abi = nullptr;
+    ASSERT_EQ(VOR_BuildERC20AbiETH(context, to.c_str(), "9", &abi), VOR_RV_OK);
+    const std::string callData = take(abi);
+    for (const std::string& data : {std::string(), callData}) {
+        char* raw = nullptr;
+        ASSERT_EQ(VOR_SignTransactionETH(context, {VOR_BOOL_FALSE, 0}, 1, 60000, "1000", to.c_str(),
+                                         "", data.c_str(), &raw),
+                  VOR_RV_OK);
+        std::string why;
+        const auto accepted = ethnode::accept(bytesOf(take(raw)), &why);
+        ASSERT_TRUE(accepted) << why;
+        EXPECT_EQ(accepted->tx.to, toBytes);
+        if (!data.empty()) {
+            EXPECT_EQ(Bytes(accepted->tx.data.begin() + 16, accepted->tx.data.begin() + 36),
+                      toBytes);
+        }
+    }
+}
+
 TEST_F(EthEndToEnd, KeysMatchTheAddressAndTheSeed) {
     const VOR_UINT16 context = ethContext(1);
     const BIP32_Path path = {VOR_BOOL_FALSE, 7};
