@@ -1,7 +1,5 @@
-# The program: `quorvix` on Debian's hidapi and libusb; `quorvix-demo` is the same program on the
-# simulated bus with one simulated token plugged in shortly after start. The demo is built into a
-# directory of its own: the files it writes beside itself ("ip_config.info" naming its simulated
-# server, the script files) must never be where the shipped program reads them.
+# The program: `quorvix` on Debian's hidapi and libusb. The demo, the same program on the
+# simulated bus, is built from demo/.
 set(VOR_QML_RESOURCES ${CMAKE_CURRENT_LIST_DIR}/qml/qml.qrc
   CACHE INTERNAL "The resource file of the user interface")
 
@@ -12,8 +10,10 @@ qtquick_compiler_add_resources(app_qml_sources ${VOR_QML_RESOURCES})
 add_library(app_qml OBJECT ${app_qml_sources})
 target_link_libraries(app_qml PUBLIC Qt5::Core Qt5::Qml)
 
-# The window set-up shared by the program and its start-up benchmark.
+# Start-up and the window set-up, shared by the program, the demo and the start-up benchmark.
 add_library(app_window STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/programstart.h
+  ${CMAKE_CURRENT_LIST_DIR}/programstart.cpp
   ${CMAKE_CURRENT_LIST_DIR}/mainwindow.h
   ${CMAKE_CURRENT_LIST_DIR}/mainwindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qmlbrandlinks.h
@@ -28,12 +28,3 @@ add_executable(quorvix ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(quorvix PRIVATE
   app_window app_qml app_model Qt5::Gui vor_sdk_hidapi PkgConfig::LIBUSB)
 
-if(TARGET app_controller_sim AND TARGET vor_sim_token AND TARGET vor_sim_server)
-  add_executable(quorvix-demo ${CMAKE_CURRENT_LIST_DIR}/main.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/demotokenplug.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/demodriver.h ${CMAKE_CURRENT_LIST_DIR}/demodriver.cpp)
-  set_target_properties(quorvix-demo PROPERTIES AUTOMOC ON
-    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/demo)
-  target_link_libraries(quorvix-demo PRIVATE
-    app_window app_qml app_model Qt5::Gui vor_sim_token app_controller_sim vor_sim_server)
-endif()

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Runs the demo, which is built into <build-dir>/demo/, a directory of its own: what it writes
-# beside itself is never where the shipped program (<build-dir>/app/quorvix) reads.
-# With a display: the simulated update server on loopback, "ip_config.info" beside the demo
-# program, then the demo program, whose simulated token arrives shortly after start; it runs
+# beside itself is never where the shipped program (<build-dir>/app/quorvix) reads. The demo runs
+# its own simulated update server and names it in its own "ip_config.info".
+# With a display: the demo program, whose simulated token arrives shortly after start; it runs
 # until the window is closed.
 # Without one: under Xvfb, the demo runs each list of steps in scripts/demo-states/*.steps (one
-# demo process a list, with its own simulated server and tokens, see app/demodriver.h) and saves
+# demo process a list, with its own simulated server and tokens, see demo/demodriver.h) and saves
 # the screenshots they take under <shots-dir> (default <build-dir>/demo/screenshots/).
 #
 # usage: scripts/run-demo.sh <build-dir> [<shots-dir>]
@@ -13,46 +13,23 @@ set -euo pipefail
 
 build=${1:?usage: $0 <build-dir> [<shots-dir>]}
 build=$(cd "$build" && pwd)
-server_bin="$build/sim/server/vorlane-sim-server"
 demo_bin="$build/demo/quorvix-demo"
-for bin in "$server_bin" "$demo_bin"; do
-  [ -x "$bin" ] || { echo "missing $bin: build first (make build)" >&2; exit 1; }
-done
+[ -x "$demo_bin" ] || { echo "missing $demo_bin: build first (make build)" >&2; exit 1; }
 
 work=$(mktemp -d)
-server_pid="" demo_pid="" xvfb_pid=""
+demo_pid="" xvfb_pid=""
 cleanup() {
-  for pid in $demo_pid $server_pid $xvfb_pid; do
+  for pid in $demo_pid $xvfb_pid; do
     kill "$pid" 2>/dev/null || true
   done
-  for pid in $demo_pid $server_pid $xvfb_pid; do
+  for pid in $demo_pid $xvfb_pid; do
     wait "$pid" 2>/dev/null || true
   done
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# Waits (bounded) until the file holds a line matching the pattern.
-wait_for_line() {
-  local file=$1 pattern=$2 seconds=$3
-  for _ in $(seq $((seconds * 10))); do
-    grep -q -- "$pattern" "$file" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
-
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-  "$server_bin" --address 127.0.0.1 --port 0 >"$work/server.out" 2>"$work/server.err" &
-  server_pid=$!
-  wait_for_line "$work/server.out" '^[0-9][0-9]*$' 10 || {
-    echo "the simulated update server did not start:" >&2
-    cat "$work/server.err" >&2
-    exit 1
-  }
-  port=$(head -n 1 "$work/server.out")
-  echo "simulated update server on 127.0.0.1:$port"
-  echo "127.0.0.1:$port" >"$(dirname "$demo_bin")/ip_config.info"
   "$demo_bin" &
   demo_pid=$!
   wait "$demo_pid" || true

@@ -11,9 +11,16 @@ Popup {
     width: 420
     height: 220
     modal: true
+    focus: true
     Overlay.modal: Rectangle { color: "#99040b1b" }
     closePolicy: Popup.CloseOnEscape
     background: Rectangle { radius: 8; color: "white" }
+
+    DialogKeys {
+        popup: tip
+        controls: [tipOk]
+        okButton: tipOk
+    }
 
     Text {
         anchors.left: parent.left
@@ -29,6 +36,7 @@ Popup {
     }
 
     Button {
+        id: tipOk
         objectName: "okButton"
         anchors.right: parent.right
         anchors.bottom: parent.bottom

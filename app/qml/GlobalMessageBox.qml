@@ -13,10 +13,14 @@ Popup {
     width: 440
     height: 260
     modal: true
+    focus: true
     Overlay.modal: Rectangle { color: "#99040b1b" }
     closePolicy: Popup.NoAutoClose
     padding: 0
     background: Rectangle { radius: 8; color: "white" }
+
+    // No control: the keys stay in it and do nothing.
+    DialogKeys { popup: box }
 
     Connections {
         target: cvorKey

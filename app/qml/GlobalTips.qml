@@ -3,14 +3,20 @@ import QtQuick.Controls 2.15
 
 // Shown from the switch's OK until the device answers; closed only by its page.
 Popup {
+    id: tips
+
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: 560
     height: 500
     modal: true
+    focus: true
     Overlay.modal: Rectangle { color: "#99040b1b" }
     closePolicy: Popup.NoAutoClose
     background: Rectangle { radius: 8; color: "white" }
+
+    // No control: the keys stay in it and do nothing.
+    DialogKeys { popup: tips }
 
     Column {
         anchors.fill: parent

@@ -124,10 +124,13 @@ Rectangle {
             showPage(isBootLoaderState ? pageFiles[1] : pageFiles[0])
     }
 
+    // Moves the window while the button is held; hover moves (the busy overlay's) move nothing.
     component DragArea: MouseArea {
         property point pressPos
         onPressed: pressPos = Qt.point(mouse.x, mouse.y)
         onPositionChanged: {
+            if (!pressed)
+                return
             mainUI.Window.window.x += mouse.x - pressPos.x
             mainUI.Window.window.y += mouse.y - pressPos.y
         }
@@ -336,16 +339,23 @@ Rectangle {
             padding: 10
             background: Rectangle { radius: 8; color: "white" }
 
+            DialogKeys {
+                popup: logView
+                controls: [logTextArea, logOkButton]
+                okButton: logOkButton
+            }
             Item {
                 width: parent.width
                 height: parent.height - 50
                 RichText {
+                    id: logTextArea
                     objectName: "logTextArea"
                     focus: true
                     text: mainUI.logText
                 }
             }
             Button {
+                id: logOkButton
                 objectName: "logOkButton"
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom

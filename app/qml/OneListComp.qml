@@ -4,6 +4,7 @@ import QtQuick.Controls 2.15
 // One applet row: icon, name and version, the row's progress slot and its buttons.
 Rectangle {
     id: row
+    objectName: "appletRow" + appName
     // The map of myModel.get(i).
     property var entry: ({})
     property bool isServer: false

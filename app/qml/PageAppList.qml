@@ -205,8 +205,10 @@ Rectangle {
         anchors.centerIn: parent
         width: 420
         modal: true
+        focus: true
         Overlay.modal: Rectangle { color: "#99040b1b" }
-        closePolicy: Popup.CloseOnEscape
+        // Escape is Cancel, below.
+        closePolicy: Popup.NoAutoClose
         padding: 24
 
         property string whichButtonType: ""
@@ -264,6 +266,12 @@ Rectangle {
 
         contentItem: Column {
             spacing: 24
+            DialogKeys {
+                popup: confirmation
+                controls: [confirmOkButton, confirmCancelButton]
+                okButton: confirmOkButton
+                cancelButton: confirmCancelButton
+            }
             Text {
                 objectName: "confirmText"
                 width: confirmation.availableWidth
@@ -277,12 +285,14 @@ Rectangle {
                 anchors.right: parent.right
                 spacing: 12
                 InstallButton {
+                    id: confirmCancelButton
                     objectName: "confirmCancelButton"
                     text: myModel.getText("Cancel")
                     color: "#9d9d9d"
                     onActivated: confirmation.reject()
                 }
                 InstallButton {
+                    id: confirmOkButton
                     objectName: "confirmOkButton"
                     text: myModel.getText("OK")
                     color: "#0281fe"

@@ -3,14 +3,20 @@ import QtQuick.Controls 2.15
 
 // Asks the user to confirm the Bluetooth update on the device; closed only by its page.
 Popup {
+    id: tip
+
     parent: Overlay.overlay
     anchors.centerIn: parent
     width: 460
     height: 340
     modal: true
+    focus: true
     Overlay.modal: Rectangle { color: "#99040b1b" }
     closePolicy: Popup.NoAutoClose
     background: Rectangle { radius: 8; color: "white" }
+
+    // No control: the keys stay in it and do nothing.
+    DialogKeys { popup: tip }
 
     Column {
         anchors.fill: parent

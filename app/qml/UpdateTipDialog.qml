@@ -10,9 +10,16 @@ Popup {
     width: 470
     height: 230
     modal: true
+    focus: true
     Overlay.modal: Rectangle { color: "#99040b1b" }
     closePolicy: Popup.NoAutoClose
     background: Rectangle { radius: 8; color: "white" }
+
+    DialogKeys {
+        popup: tip
+        controls: [tipOk]
+        okButton: tipOk
+    }
 
     onOpened: {
         firmwareLine.text = ""
@@ -62,6 +69,7 @@ Popup {
     }
 
     Button {
+        id: tipOk
         objectName: "okButton"
         anchors.right: parent.right
         anchors.bottom: parent.bottom

@@ -30,6 +30,13 @@ ApplicationWindow {
         source: mainWindow.showsMainScreen ? "MainUI.qml" : "NoneKey.qml"
     }
 
+    // A close from the desktop is refused while an operation runs, as the quit button is under
+    // the busy overlay: the program must not end in the middle of it.
+    onClosing: {
+        if (mainLoader.item && mainLoader.item.isBusy === true)
+            close.accepted = false
+    }
+
     Component.onCompleted: {
         x = (Screen.width - width) / 2
         y = (Screen.height - height) / 2

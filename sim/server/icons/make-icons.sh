@@ -23,3 +23,4 @@ mark() {
 }
 mark btc.png '#d9822b' BTC
 mark eth.png '#4f63c9' ETH
+mark u2f.png '#2a9d8f' U2F

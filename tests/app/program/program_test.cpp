@@ -1,4 +1,5 @@
-// The real demo program, started as a user would start it.
+// The real programs, started as a user would start them: the demo, and the shipped program where
+// it needs no device.
 
 #include <gtest/gtest.h>
 
@@ -7,10 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <chrono>
 #include <memory>
-
-#include "simupdateserver.h"
 
 namespace {
 
@@ -20,9 +18,11 @@ protected:
         ASSERT_TRUE(m_root.isValid());
         for (const char* dir : {"bin", "elsewhere", "tmp"})
             ASSERT_TRUE(QDir(m_root.path()).mkdir(dir));
-        // A copy of its own, so "ip_config.info" beside it is this test's.
-        m_binary = m_root.filePath("bin/quorvix-demo");
-        ASSERT_TRUE(QFile::copy(VOR_DEMO_BINARY, m_binary));
+        // Copies of their own, so "ip_config.info" beside them is this test's.
+        m_demo = m_root.filePath("bin/quorvix-demo");
+        ASSERT_TRUE(QFile::copy(VOR_DEMO_BINARY, m_demo));
+        m_shipped = m_root.filePath("bin/quorvix");
+        ASSERT_TRUE(QFile::copy(VOR_SHIPPED_BINARY, m_shipped));
         m_env = QProcessEnvironment::systemEnvironment();
         // The single-instance lock lies in the temporary directory; keep it this test's.
         m_env.insert("TMPDIR", m_root.filePath("tmp"));
@@ -40,13 +40,13 @@ protected:
         }
     }
 
-    QProcess& launch() {
+    QProcess& launch(const QString& binary, const QStringList& args = {}) {
         m_processes.push_back(std::make_unique<QProcess>());
         QProcess& p = *m_processes.back();
         p.setProcessEnvironment(m_env);
         p.setWorkingDirectory(m_root.filePath("elsewhere"));
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(m_binary, QStringList());
+        p.start(binary, args);
         EXPECT_TRUE(p.waitForStarted(10000));
         return p;
     }
@@ -66,18 +66,30 @@ protected:
         return true;
     }
 
+    void writeFile(const QString& name, const QByteArray& text) {
+        QFile file(m_root.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    QByteArray readFile(const QString& name) const {
+        QFile file(m_root.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
     QTemporaryDir m_root;
-    QString m_binary;
+    QString m_demo;
+    QString m_shipped;
     QProcessEnvironment m_env;
     std::vector<std::unique_ptr<QProcess>> m_processes;
 };
 
 TEST_F(Program, SecondInstanceExitsAtOnceWhileTheFirstRuns) {
-    QProcess& first = launch();
+    QProcess& first = launch(m_demo);
     QByteArray firstOut;
     ASSERT_TRUE(waitForOutput(first, firstOut, "only one")) << firstOut.toStdString();
 
-    QProcess& second = launch();
+    QProcess& second = launch(m_demo);
     ASSERT_TRUE(second.waitForFinished(10000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
@@ -88,22 +100,52 @@ TEST_F(Program, SecondInstanceExitsAtOnceWhileTheFirstRuns) {
     EXPECT_EQ(first.state(), QProcess::Running);
 }
 
-TEST_F(Program, ReadsTheServerAddressBesideItselfFromAnotherDirectory) {
-    vorsim::SimUpdateServer server;
-    ASSERT_TRUE(server.start("127.0.0.1", 0));
-    QFile config(m_root.filePath("bin/ip_config.info"));
-    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-    config.write(QByteArray::fromStdString("  " + server.target() + "  demo server\n"));
-    config.close();
+TEST_F(Program, TheShippedProgramRunsBesideTheDemo) {
+    QProcess& demo = launch(m_demo);
+    QByteArray demoOut;
+    ASSERT_TRUE(waitForOutput(demo, demoOut, "only one")) << demoOut.toStdString();
 
-    QProcess& program = launch();
+    QProcess& shipped = launch(m_shipped);
+    QByteArray shippedOut;
+    EXPECT_TRUE(waitForOutput(shipped, shippedOut, "only one")) << shippedOut.toStdString();
+    EXPECT_EQ(shipped.state(), QProcess::Running);
+    EXPECT_EQ(demo.state(), QProcess::Running);
+}
+
+TEST_F(Program, ReadsTheServerAddressBesideItselfFromAnotherDirectory) {
+    writeFile("bin/ip_config.info", "  127.0.0.1:4711  a server\n");
+    QProcess& program = launch(m_shipped);
     QByteArray out;
-    EXPECT_TRUE(waitForOutput(program, out,
-                              "APP SERVER_ADDR: " + QByteArray::fromStdString(server.target())))
+    EXPECT_TRUE(waitForOutput(program, out, "APP SERVER_ADDR: 127.0.0.1:4711"))
         << out.toStdString();
-    // The demo token arrives and is verified with that server.
-    EXPECT_TRUE(server.requests().waitForCount(1, std::chrono::seconds(20))) << out.toStdString();
-    server.stop();
+}
+
+// Started directly, without a list of steps, the demo needs nobody's server: it replaces a stale
+// "ip_config.info" beside itself with its own server's and verifies its token there.
+TEST_F(Program, TheDemoServesItselfFromItsOwnFolder) {
+    writeFile("bin/ip_config.info", "127.0.0.1:1\n");
+    QProcess& demo = launch(m_demo);
+    QByteArray out;
+    ASSERT_TRUE(waitForOutput(demo, out, "verify success!", 30000)) << out.toStdString();
+    const QByteArray own = readFile("bin/ip_config.info").trimmed();
+    EXPECT_NE(own, "127.0.0.1:1");
+    EXPECT_TRUE(out.contains("APP SERVER_ADDR: " + own)) << out.toStdString();
+    EXPECT_TRUE(QDir(m_root.filePath("elsewhere")).isEmpty());
+}
+
+// A step that waits for what never comes gives up at its bound and ends the demo with a failure,
+// so a list of steps cannot pass by waiting for ever.
+TEST_F(Program, AStepThatIsNeverMetEndsTheDemoWithAFailure) {
+    writeFile("never.steps", "until mainLoader.source never\n");
+    QProcess& demo = launch(
+        m_demo, {"--states", m_root.filePath("never.steps"), "--shots", m_root.filePath("shots")});
+    // The bound of a step is a minute.
+    ASSERT_TRUE(demo.waitForFinished(120000));
+    const QByteArray out = demo.readAll();
+    EXPECT_EQ(demo.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(demo.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("timed out waiting for mainLoader.source == never"))
+        << out.toStdString();
 }
 
 }  // namespace

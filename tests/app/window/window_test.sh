@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The real demo program on a virtual X display: its window appears, 980 x 600 and without frame,
-# and what it shows is not blank.
+# The real demo program started directly, as a user starts it, on a virtual X display: with no
+# step list and no server of anyone else's, it writes its own "ip_config.info", its window
+# appears, 980 x 600 and without frame, what it shows is not blank, and its own simulated server
+# verifies the token that arrives.
 #
 # usage: window_test.sh <quorvix-demo>
 set -euo pipefail
@@ -27,14 +29,11 @@ export DISPLAY=":$(head -n 1 "$work/display")"
 for _ in $(seq 100); do xwininfo -root >/dev/null 2>&1 && break; sleep 0.1; done
 xwininfo -root >/dev/null 2>&1 || fail "Xvfb on $DISPLAY does not answer"
 
-# A copy of its own, so "ip_config.info" beside it is this test's. The one step only holds the
-# window: it waits for a state that never comes, for its bound of a minute, and this test ends
-# the demo long before.
-mkdir "$work/bin" "$work/tmp"
+# A copy of its own, so "ip_config.info" beside it is this test's; none is there at start.
+mkdir "$work/bin" "$work/tmp" "$work/elsewhere"
 cp "$demo" "$work/bin/quorvix-demo"
-printf 'until mainLoader.source never\n' >"$work/hold.steps"
-TMPDIR="$work/tmp" QT_QPA_PLATFORM=xcb "$work/bin/quorvix-demo" --states "$work/hold.steps" \
-  --shots "$work/shots" >"$work/demo.log" 2>&1 &
+(cd "$work/elsewhere" && TMPDIR="$work/tmp" QT_QPA_PLATFORM=xcb exec "$work/bin/quorvix-demo") \
+  >"$work/demo.log" 2>&1 &
 demo_pid=$!
 
 window=""
@@ -62,4 +61,15 @@ for _ in $(seq 50); do
 done
 echo "the window shows $colours colours"
 [ "$colours" -gt 100 ] || fail "the window looks blank"
+
+for _ in $(seq 300); do
+  grep -q '^verify success!' "$work/demo.log" && break
+  kill -0 "$demo_pid" 2>/dev/null || fail "the demo ended early"
+  sleep 0.1
+done
+grep -q '^verify success!' "$work/demo.log" || fail "the demo's token was not verified"
+address=$(sed -n 's/^APP SERVER_ADDR: //p' "$work/demo.log" | head -n 1)
+echo "verified against $address"
+[ "$(cat "$work/bin/ip_config.info")" = "$address" ] ||
+  fail "the demo read $address, not its own ip_config.info: $(cat "$work/bin/ip_config.info")"
 echo "PASS"

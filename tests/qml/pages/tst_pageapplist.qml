@@ -186,34 +186,71 @@ TestCase {
         compare(green.isTipShown, false)
     }
 
-    function test_cancel_removes_the_bar() {
-        var page = loadPage(mixedRows)
-        var popup = press(page, "c3", "uninstallButton")
-        confirm(popup, "confirmCancelButton")
-        compare(rowOf(page, "c3").progressSlot.item, null)
-        compare(myModel.calls.count("deleteScriptThread"), 0)
+    // Escape does exactly what Cancel does: the row's bar goes and nothing starts.
+    function test_cancel_and_escape_remove_the_bar_data() {
+        return [
+            { tag: "Cancel", key: 0 },
+            { tag: "Escape", key: Qt.Key_Escape },
+        ]
     }
 
-    // A bar left by Escape stays empty and does not follow the next row's operation.
-    function test_escape_keeps_an_empty_bar_that_ignores_other_rows() {
+    function test_cancel_and_escape_remove_the_bar(data) {
         var page = loadPage(mixedRows)
         var popup = press(page, "c3", "uninstallButton")
         tryCompare(popup, "opened", true)
-        keyClick(Qt.Key_Escape)
+        verify(rowOf(page, "c3").progressSlot.item, "an empty bar while it asks")
+        if (data.key)
+            keyClick(data.key)
+        else
+            mouseClick(findChild(popup.contentItem, "confirmCancelButton"))
         tryCompare(popup, "visible", false)
-        var leftBar = rowOf(page, "c3").progressSlot.item
-        verify(leftBar)
+        compare(rowOf(page, "c3").progressSlot.item, null)
         compare(myModel.calls.count("deleteScriptThread"), 0)
 
+        // The next row's operation is followed by its own bar only.
         confirm(press(page, "a1", "installButton"), "confirmOkButton")
         var bar = rowOf(page, "a1").progressSlot.item
         cvorKey.changeProgress(0.5)
         compare(bar.value, 0.5)
-        compare(leftBar.value, 0)
-        cvorKey.changeProgress(1.0)
-        compare(myModel.calls.count("processDataThread"), 1)
-        compare(leftBar.value, 0)
-        compare(leftBar.visible, true)
+        compare(rowOf(page, "c3").progressSlot.item, null)
+    }
+
+    // The uninstall confirmation opened by a click on the row's button, then keys as a user
+    // presses them: Tab walks between OK and Cancel only, Space presses the one with the keys and
+    // Return always OK; nothing behind the dialog (another row, the tabs, Log) is reached.
+    function test_confirmation_keeps_the_keys_data() {
+        var rows = []
+        for (var key of ["Space", "Return"])
+            for (var tabs = 0; tabs <= 3; ++tabs)
+                rows.push({ tag: tabs + " Tab, " + key, tabs: tabs,
+                            key: key === "Space" ? Qt.Key_Space : Qt.Key_Return,
+                            confirms: key === "Return" || tabs % 2 === 0 })
+        return rows
+    }
+
+    function test_confirmation_keeps_the_keys(data) {
+        var page = loadPage(mixedRows)
+        var spy = createTemporaryObject(signalSpyComponent, testCase,
+                                        { target: page, signalName: "clickLogBtn" })
+        var popup = press(page, "c3", "uninstallButton")
+        tryCompare(popup, "opened", true)
+        var ok = findChild(popup.contentItem, "confirmOkButton")
+        var cancel = findChild(popup.contentItem, "confirmCancelButton")
+        verify(ok.activeFocus, "OK has the keys on opening")
+        for (var t = 0; t < data.tabs; ++t) {
+            keyClick(Qt.Key_Tab)
+            verify(t % 2 === 0 ? cancel.activeFocus : ok.activeFocus,
+                   "after " + (t + 1) + " Tab " + (t % 2 === 0 ? "Cancel" : "OK") + " has the keys")
+        }
+        keyClick(data.key)
+        tryCompare(popup, "visible", false)
+        compare(myModel.calls.count("deleteScriptThread"), data.confirms ? 1 : 0)
+        compare(myModel.calls.count("installScriptThread"), 0, "no other row's Install")
+        compare(myModel.calls.count("updateScriptThread"), 0, "no other row's Update")
+        compare(findChild(page, "swipeView").currentIndex, 0, "the tabs stay")
+        compare(spy.count, 0, "the Log stays closed")
+        compare(rowOf(page, "c3").progressSlot.item !== null, data.confirms,
+                data.confirms ? "the bar stays for the progress" : "Cancel removed the bar")
     }
 
     function test_progress_data() {

@@ -43,6 +43,21 @@ TestCase {
         compare(screen(), "NoneKey.qml")
     }
 
+    // A close from the desktop (window manager, Alt+F4) is refused while an operation runs, as
+    // the quit button is under the busy overlay.
+    function test_close_is_refused_while_busy() {
+        send([["cvorKey", "changeIsInsert", true, false],
+              ["myModel", "changedIsVerifySuccess", true, ""]])
+        compare(screen(), "MainUI.qml")
+        tryVerify(function() { return window.visible })
+        cvorKey.changeBusy(true)
+        window.close()
+        verify(window.visible, "refused while busy")
+        cvorKey.changeBusy(false)
+        window.close()
+        verify(!window.visible, "closes once the operation has ended")
+    }
+
     function test_watching_starts_after_a_second() {
         compare(cvorKey.calls.count("monitorThread"), 0)
         tryVerify(function() { return cvorKey.calls.count("monitorThread") === 1 }, 5000)

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Window 2.15
 import QtTest 1.2
 import "qrc:/"
 import "../framework/find.js" as Find
@@ -155,6 +156,31 @@ Item {
             compare(cvorKey.calls.count("Qt.quit"), 1)
         }
 
+        // Moves of the pointer without a button drag nothing; a press, a move and a release do.
+        function test_busy_overlay_drags_only_while_pressed() {
+            make()
+            cvorKey.changeBusy(true)
+            var overlay = Find.child(screen, "busyOverlay")
+            verify(overlay.visible)
+            var window = screen.Window.window
+            var x = window.x
+            var y = window.y
+            mouseMove(overlay, 100, 100)
+            mouseMove(overlay, 400, 300)
+            mouseMove(overlay, 700, 500)
+            compare(window.x, x, "hover leaves the window where it is")
+            compare(window.y, y)
+            mousePress(overlay, 400, 300)
+            mouseMove(overlay, 430, 320, -1, Qt.LeftButton)
+            mouseRelease(overlay, 430, 320)
+            compare(window.x, x + 30, "a drag moves it")
+            compare(window.y, y + 20)
+            mouseMove(overlay, 100, 100)
+            compare(window.x, x + 30, "and after the release it stays")
+            window.x = x
+            window.y = y
+        }
+
         function test_log_lines_newest_first() {
             make()
             cvorKey.changeLogText("A")
@@ -203,6 +229,45 @@ Item {
             var before = bar.position
             keyClick(Qt.Key_Down)
             verify(bar.position > before, "the keys again after reopening")
+        }
+
+        // Tab walks between the text and OK only; Space and Return never reach the page behind.
+        function test_log_view_keeps_the_keys_data() {
+            var rows = []
+            for (var key of ["Space", "Return"])
+                for (var tabs = 0; tabs <= 3; ++tabs)
+                    rows.push({ tag: tabs + " Tab, " + key, tabs: tabs,
+                                key: key === "Space" ? Qt.Key_Space : Qt.Key_Return,
+                                closes: key === "Return" || tabs % 2 === 1 })
+            return rows
+        }
+
+        function test_log_view_keeps_the_keys(data) {
+            make()
+            var logButton = Find.child(page().item, "logButton")
+            mouseClick(logButton)
+            var view = Find.child(screen, "logView")
+            tryCompare(view, "opened", true)
+            var textArea = Find.child(view, "textArea")
+            var ok = Find.child(view, "logOkButton")
+            for (var t = 0; t < data.tabs; ++t) {
+                keyClick(Qt.Key_Tab)
+                verify(t % 2 === 0 ? ok.activeFocus : textArea.activeFocus,
+                       "after " + (t + 1) + " Tab " + (t % 2 === 0 ? "OK" : "the text") + " has the keys")
+            }
+            keyClick(data.key)
+            if (data.closes)
+                tryCompare(view, "visible", false)
+            else
+                verify(view.visible)
+            compare(Find.child(page().item, "swipeView").currentIndex, 0, "the tabs stay")
+            verify(!logButton.activeFocus, "the Log button behind does not get the keys")
+            if (!data.closes) {
+                view.close()
+                tryCompare(view, "visible", false)
+            }
+            // The view closed by a key opens again only by the Log button.
+            verify(!view.visible)
         }
 
         function test_page_area_lies_under_the_tool_row() {

@@ -1,13 +1,15 @@
 #pragma once
 // Demo only: runs a list of steps that bring the demo into the states worth showing and save
 // screenshots of its window. Started by `quorvix-demo --states FILE --shots DIR`; the demo then
-// runs its own simulated update server and plugs tokens only when a step says so.
+// plugs tokens only when a step says so. Its simulated update server is its own either way.
 //
 // One step a line; blank lines and lines starting with '#' are skipped:
-//   plug [genuine|cloned|selfsigned] [bootloader] [corrupted] [applet=AID:VERSION ...]
-//        [firmware=VERSION] [bluetooth=VERSION]     a new simulated token arrives (applet VERSION:
-//        [serial=SERIAL]                            8 hex digits, the others 4; corrupted: its
-//                                                   firmware update was left unfinished; SERIAL:
+//   plug [genuine|cloned|selfsigned] [bootloader] [corrupted] [noapplets]
+//        [applet=AID:VERSION ...] [firmware=VERSION] a new simulated token arrives (applet VERSION:
+//        [bluetooth=VERSION] [serial=SERIAL]        8 hex digits, the others 4; corrupted: its
+//                                                   firmware update was left unfinished;
+//                                                   noapplets: without the U2F applet every token
+//                                                   holds, so only the applet= ones; SERIAL:
 //                                                   16 characters, one of its own per token)
 //   unplug                                          every token the steps plugged leaves
 //   server METHOD delay MS | server METHOD code CODE | server METHOD unavailable | server reset
@@ -16,7 +18,8 @@
 //                                                   these script lines (counted from now) until
 //                                                   released, one line a release
 //   until OBJECT.PROPERTY VALUE                     until the property reads VALUE (the rest of
-//                                                   the line), bound 60 s; "token.holding" reads
+//                                                   the line), bound 60 s, after which the demo
+//                                                   ends with status 1; "token.holding" reads
 //                                                   whether the last token holds a line now
 //   set OBJECT.PROPERTY VALUE                       write a property
 //   invoke OBJECT METHOD [ARG...]                   call an invokable (or emit a signal) with

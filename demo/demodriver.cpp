@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bytes.h"
+#include "demoserver.h"
 #include "simtoken.h"
 #include "simupdateserver.h"
 
@@ -34,15 +35,7 @@ public:
     DemoDriver(QStringList steps, QString shotDir)
         : m_steps(std::move(steps)), m_shotDir(std::move(shotDir)) {}
 
-    bool startServer() {
-        if (!m_server.start("127.0.0.1", 0)) return false;
-        // Read by the model's constructor, which runs after this start-up function. The demo
-        // lies in a directory of its own, so this is never the shipped program's file.
-        QFile config(QDir(QCoreApplication::applicationDirPath()).filePath("ip_config.info"));
-        if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-        config.write(QByteArray::fromStdString(m_server.target()) + "\n");
-        return true;
-    }
+    bool startServer() { return startDemoServer(m_server); }
 
     void begin() {
         QTimer::singleShot(0, this, [this] { next(); });
@@ -119,8 +112,11 @@ private:
 
     bool plug(const QStringList& w) {
         vorsim::TokenOptions options;
+        if (w.contains("noapplets")) options.state.applets.clear();
         for (const QString& word : w.mid(1)) {
-            if (word == "cloned")
+            if (word == "noapplets")
+                continue;
+            else if (word == "cloned")
                 options.counterfeit = vorsim::Counterfeit::ClonedCertificate;
             else if (word == "selfsigned")
                 options.counterfeit = vorsim::Counterfeit::SelfSigned;

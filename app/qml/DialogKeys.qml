@@ -1,0 +1,68 @@
+import QtQuick 2.15
+import QtQuick.Window 2.15
+
+// The keyboard of an open dialog: Tab and Shift+Tab walk through the dialog's own controls and
+// never leave it, Return does what its OK button does and Escape what its Cancel button does.
+// The dialog needs `focus: true`, so that opening it takes the keys from the screen behind;
+// these shortcuts are blocked while another modal popup lies over it.
+Item {
+    id: keys
+
+    // The dialog, a Popup.
+    property var popup: null
+    // Its controls that take the keyboard, in Tab order; the first one has the keys on opening.
+    property var controls: []
+    property var okButton: null
+    property var cancelButton: null
+
+    readonly property bool active: !!popup && popup.opened
+
+    function holds(control, item) {
+        for (; item; item = item.parent)
+            if (item === control)
+                return true
+        return false
+    }
+
+    function step(forward) {
+        var n = controls.length
+        if (n === 0)
+            return
+        var focused = keys.Window.window ? keys.Window.window.activeFocusItem : null
+        var at = -1
+        for (var i = 0; i < n; ++i)
+            if (holds(controls[i], focused))
+                at = i
+        var next = at < 0 ? 0 : (at + (forward ? 1 : n - 1)) % n
+        controls[next].forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+    }
+
+    Connections {
+        target: keys.popup
+        function onOpened() {
+            if (keys.controls.length > 0)
+                keys.controls[0].forceActiveFocus()
+        }
+    }
+
+    Shortcut {
+        sequence: "Tab"
+        enabled: keys.active
+        onActivated: keys.step(true)
+    }
+    Shortcut {
+        sequence: "Backtab"
+        enabled: keys.active
+        onActivated: keys.step(false)
+    }
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: keys.active && !!keys.okButton
+        onActivated: keys.okButton.clicked()
+    }
+    Shortcut {
+        sequence: "Escape"
+        enabled: keys.active && !!keys.cancelButton
+        onActivated: keys.cancelButton.clicked()
+    }
+}

@@ -1,0 +1,142 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Window 2.15
+import QtTest 1.2
+import "../framework/find.js" as Find
+
+// The keyboard of each kind of dialog, with real keys: it stays inside the open dialog, whose
+// controls Tab and Shift+Tab cycle through; Space and Return never reach the screen behind.
+Item {
+    id: root
+    width: 980
+    height: 600
+
+    // The screen behind: a button that had the keys before the dialog opened.
+    Component {
+        id: behindComponent
+        Button {
+            property int presses: 0
+            width: 120
+            height: 40
+            text: "behind"
+            onClicked: ++presses
+        }
+    }
+
+    TestCase {
+        name: "DialogKeys"
+        when: windowShown
+
+        // controls: objectNames in Tab order, the first one has the keys on opening.
+        readonly property var kinds: [
+            { file: "UpdateTipDialog.qml", controls: ["okButton"], ok: "okButton" },
+            { file: "BluetoothRepairTip.qml", controls: ["okButton"], ok: "okButton" },
+            { file: "GlobalTips.qml", controls: [], ok: "" },
+            { file: "StartUpdateTip.qml", controls: [], ok: "" },
+            { file: "GlobalMessageBox.qml", controls: [], ok: "" },
+            { file: "MessageBox.qml", controls: [], ok: "" },
+        ]
+
+        property var behind: null
+        property var dialog: null
+
+        function open(file) {
+            myModel.calls.clear()
+            behind = createTemporaryObject(behindComponent, root)
+            mouseClick(behind)
+            compare(behind.presses, 1)
+            verify(behind.activeFocus, "the screen behind has the keys")
+            behind.presses = 0
+            dialog = createTemporaryObject(Qt.createComponent("qrc:/" + file), root)
+            verify(dialog)
+            dialog.open()
+            tryCompare(dialog, "opened", true)
+        }
+
+        function focused() { return root.Window.window.activeFocusItem }
+
+        function within(item) {
+            for (var popupItem = dialog.contentItem.parent; item; item = item.parent)
+                if (item === popupItem)
+                    return true
+            return false
+        }
+
+        function holds(name) {
+            for (var item = focused(), control = Find.child(dialog, name); item; item = item.parent)
+                if (item === control)
+                    return true
+            return false
+        }
+
+        function test_tab_cycles_inside_data() {
+            var rows = []
+            for (var k of kinds)
+                for (var backwards of [false, true])
+                    rows.push({ tag: k.file + (backwards ? ", Shift+Tab" : ", Tab"), kind: k,
+                                backwards: backwards })
+            return rows
+        }
+
+        function test_tab_cycles_inside(data) {
+            open(data.kind.file)
+            var n = data.kind.controls.length
+            for (var t = 0; t <= n + 1; ++t) {
+                if (n > 0) {
+                    var at = ((data.backwards ? -t : t) % n + n) % n
+                    verify(holds(data.kind.controls[at]),
+                           "after " + t + " keys " + data.kind.controls[at] + " has the keys")
+                }
+                verify(within(focused()), "after " + t + " keys the focus is inside the dialog")
+                if (data.backwards)
+                    keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+                else
+                    keyClick(Qt.Key_Tab)
+            }
+        }
+
+        function test_space_and_return_stay_inside_data() {
+            var rows = []
+            for (var k of kinds)
+                for (var key of ["Space", "Return"])
+                    for (var tabs = 0; tabs <= k.controls.length + 1; ++tabs)
+                        rows.push({ tag: k.file + ", " + tabs + " Tab, " + key, kind: k,
+                                    key: key === "Space" ? Qt.Key_Space : Qt.Key_Return,
+                                    tabs: tabs })
+            return rows
+        }
+
+        function test_space_and_return_stay_inside(data) {
+            open(data.kind.file)
+            for (var t = 0; t < data.tabs; ++t)
+                keyClick(Qt.Key_Tab)
+            keyClick(data.key)
+            compare(behind.presses, 0, "nothing behind the dialog is pressed")
+            verify(!behind.activeFocus, "the screen behind does not get the keys")
+        }
+
+        function test_return_equals_ok_data() {
+            var rows = []
+            for (var key of ["Return", "Enter"]) {
+                rows.push({ tag: "update tip: OK asks the model to close it, " + key,
+                            file: "UpdateTipDialog.qml", call: "closeTipUpdate", closes: false,
+                            key: key === "Return" ? Qt.Key_Return : Qt.Key_Enter })
+                rows.push({ tag: "Bluetooth pairing tip: OK closes it, " + key,
+                            file: "BluetoothRepairTip.qml", call: "", closes: true,
+                            key: key === "Return" ? Qt.Key_Return : Qt.Key_Enter })
+            }
+            return rows
+        }
+
+        function test_return_equals_ok(data) {
+            open(data.file)
+            keyClick(data.key)
+            if (data.call !== "")
+                compare(myModel.calls.count(data.call), 1, data.call)
+            if (data.closes)
+                tryCompare(dialog, "visible", false)
+            else
+                verify(dialog.visible)
+        }
+    }
+}
