@@ -57,6 +57,17 @@ TEST_F(AppletsToRestoreFile, ReadsBackWhatWasWritten) {
     EXPECT_EQ(QDir().entryList(QDir::Files), QStringList{kAppletsToRestoreFile});
 }
 
+TEST_F(AppletsToRestoreFile, AReaderOfTheOldFileReadsItWholeAfterASave) {
+    ASSERT_TRUE(saveAppletsToRestore(kAppletsToRestoreFile, kRecord));
+    QFile reader(kAppletsToRestoreFile);
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+    AppletsToRestore fewer = kRecord;
+    fewer.erase("VORIO00000000001");
+    ASSERT_TRUE(saveAppletsToRestore(kAppletsToRestoreFile, fewer));
+    EXPECT_EQ(reader.readAll(), formatAppletsToRestore(kRecord));
+    EXPECT_EQ(loadAppletsToRestore(kAppletsToRestoreFile), fewer);
+}
+
 TEST_F(AppletsToRestoreFile, NothingLeftRemovesTheFile) {
     ASSERT_TRUE(saveAppletsToRestore(kAppletsToRestoreFile, kRecord));
     ASSERT_TRUE(saveAppletsToRestore(kAppletsToRestoreFile, {}));
@@ -96,6 +107,8 @@ INSTANTIATE_TEST_SUITE_P(
                     QByteArray("applets to restore 1\napplet\ta0\t1.0.22\tBTC\nend\n")},
         BadFileCase{"deviceWithoutSerial",
                     QByteArray("applets to restore 1\ndevice\t\napplet\ta0\t1.0.22\tBTC\nend\n")},
+        BadFileCase{"aidOfOddLength",
+                    QByteArray("applets to restore 1\ndevice\tS\napplet\ta00\t1.0.22\tBTC\nend\n")},
         BadFileCase{"aidNotHex",
                     QByteArray("applets to restore 1\ndevice\tS\napplet\tzz\t1.0.22\tBTC\nend\n")},
         BadFileCase{"appletWithoutName",
