@@ -87,12 +87,21 @@ struct BadFileCase {
 
 class BadAppletsToRestoreFile : public InTemporaryWorkDir<::testing::TestWithParam<BadFileCase>> {};
 
-TEST_P(BadAppletsToRestoreFile, MeansNothingToRestoreAndIsLogged) {
+TEST_P(BadAppletsToRestoreFile, MeansNothingToRestoreAndIsKeptAside) {
     writeFile(GetParam().bytes);
     DeveloperLog log;
-    EXPECT_TRUE(loadAppletsToRestore(kAppletsToRestoreFile).empty());
+    RecordRead read = RecordRead::Read;
+    EXPECT_TRUE(loadAppletsToRestore(kAppletsToRestoreFile, &read).empty());
+    EXPECT_EQ(read, RecordRead::Damaged);
     EXPECT_FALSE(log.lines().filter("appletsToRestore: malformed file").isEmpty())
         << log.lines().join('\n').toStdString();
+    // Kept whole under another name, so the next record written cannot replace it.
+    EXPECT_FALSE(QFile::exists(kAppletsToRestoreFile));
+    const QStringList aside = QDir().entryList({kAppletsToRestoreFile + ".damaged*"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(aside.front());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), GetParam().bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(

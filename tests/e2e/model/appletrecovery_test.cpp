@@ -152,9 +152,9 @@ public:
     }
 
     // The user uninstalls an applet on the applet page.
-    void uninstall(const std::string& aid, const QString& name) {
+    void uninstall(const std::string& aid, const QString& version, const QString& name) {
         const std::string done = "log:" + name.toStdString() + " application has been uninstalled.";
-        m_model->deleteScriptThread(QString::fromStdString(aid), QString(), name);
+        m_model->deleteScriptThread(QString::fromStdString(aid), version, name);
         ASSERT_TRUE(waitForEvent(done)) << dump(m_timeline.events());
         ASSERT_TRUE(waitFor([&] {
             const auto busy = m_timeline.startingWith("busy:");
@@ -446,7 +446,7 @@ INSTANTIATE_TEST_SUITE_P(
                          if (!locked.held()) GTEST_SKIP() << "files cannot be made immutable here";
                          r.reenumerate();
                          locked.release();
-                         r.uninstall(kBtc, "BTC");
+                         r.uninstall(kBtc, "1.0.22", "BTC");
                          r.restart();
                      }),
                      {kRecordNotUpdated},
