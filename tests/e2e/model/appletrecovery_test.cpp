@@ -260,6 +260,31 @@ Road afterSwitch(Road road) {
     };
 }
 
+// The switch, while the device answers `status` once to the command that starts with `hexPrefix`.
+Road switchWhileUnreadable(const std::string& hexPrefix, uint16_t status) {
+    return [hexPrefix, status](AppletRecovery& r) {
+        r.token().forceStatus(hexPrefix, status, 1);
+        r.switchRefused();
+    };
+}
+
+void nothingSwitchedNorRecorded(AppletRecovery& r) {
+    r.expectNothingSwitched();
+    EXPECT_FALSE(QFile::exists(kAppletsToRestoreFile));
+}
+
+// After the firmware update the device leaves at a line of the reinstallation's scripts and is
+// plugged again.
+Road goneAtReinstallLine(int line) {
+    return [line](AppletRecovery& r) {
+        r.reenumerate();
+        r.updateFirmware();
+        r.token().unplugAtLine(line);
+        r.reenumerate();
+        r.plugBack();
+    };
+}
+
 // The road to the bootloader page and back through a firmware update.
 void firmwareRoad(AppletRecovery& r) {
     r.reenumerate();
@@ -341,13 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
                      }),
                      kFirmwareNotHad},
         RecoveryCase{"goneDuringTheFirstReinstall",
-                     afterSwitch([](AppletRecovery& r) {
-                         r.reenumerate();
-                         r.updateFirmware();
-                         r.token().unplugAtLine(2);
-                         r.reenumerate();
-                         r.plugBack();
-                     }),
+                     afterSwitch(goneAtReinstallLine(2)),
                      {kNotYetRestored + "U2F, BTC" + kPlugInAgain}},
         RecoveryCase{"serverDownDuringTheReinstall",
                      afterSwitch([](AppletRecovery& r) {
@@ -394,25 +413,13 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      {}},
         RecoveryCase{"appletUnreadableAtTheSwitch",
-                     [](AppletRecovery& r) {
-                         r.token().forceStatus(kBtcSelect, 0x6A82, 1);
-                         r.switchRefused();
-                     },
+                     switchWhileUnreadable(kBtcSelect, 0x6A82),
                      {kAppletsUnreadable, kSwitchFailed},
-                     [](AppletRecovery& r) {
-                         r.expectNothingSwitched();
-                         EXPECT_FALSE(QFile::exists(kAppletsToRestoreFile));
-                     }},
+                     nothingSwitchedNorRecorded},
         RecoveryCase{"listUnreadableAtTheSwitch",
-                     [](AppletRecovery& r) {
-                         r.token().forceStatus(kAppletListRead, 0x6F00, 1);
-                         r.switchRefused();
-                     },
+                     switchWhileUnreadable(kAppletListRead, 0x6F00),
                      {kAppletsUnreadable, kSwitchFailed},
-                     [](AppletRecovery& r) {
-                         r.expectNothingSwitched();
-                         EXPECT_FALSE(QFile::exists(kAppletsToRestoreFile));
-                     }},
+                     nothingSwitchedNorRecorded},
         // The device switched, but its answer never came: the page re-enumerates
         // all the same and finds it in bootloader mode.
         RecoveryCase{"switchAnswerLost",
@@ -455,27 +462,24 @@ INSTANTIATE_TEST_SUITE_P(
                          EXPECT_EQ(r.timeline().count("recovering:BTC"), 1u);
                          EXPECT_FALSE(QFile::exists(kAppletsToRestoreFile));
                      }},
+        // U2F's install script comes first, whole; then BTC's.
         RecoveryCase{"goneDuringTheSecondReinstall",
-                     afterSwitch([](AppletRecovery& r) {
-                         r.reenumerate();
-                         r.updateFirmware();
-                         const size_t u2fLines =
-                             vorsim::script::installScript(bytesOf(kU2f), 0x01000201, 900).size();
-                         r.token().unplugAtLine(static_cast<int>(u2fLines) + 2);
-                         r.reenumerate();
-                         r.plugBack();
-                     }),
+                     afterSwitch(goneAtReinstallLine(
+                         static_cast<int>(
+                             vorsim::script::installScript(bytesOf(kU2f), 0x01000201, 900).size()) +
+                         2)),
                      {kNotYetRestored + "BTC" + kPlugInAgain}},
         // Damaged while the program was closed on the bootloader page.
         RecoveryCase{"damagedRecord",
-                     afterSwitch([](AppletRecovery& r) {
-                         r.reenumerate();
-                         ASSERT_TRUE(r.model().waitForWorkers(std::chrono::seconds(30)));
-                         writeBytes(kAppletsToRestoreFile, "\x13 not a record \x7f");
-                         r.restart();
-                         r.updateFirmware();
-                         r.reenumerate();
-                     }),
+                     afterSwitch(
+                         [](AppletRecovery& r) {
+                             r.reenumerate();
+                             ASSERT_TRUE(r.model().waitForWorkers(std::chrono::seconds(30)));
+                             writeBytes(kAppletsToRestoreFile, "\x13 not a record \x7f");
+                             r.restart();
+                             r.updateFirmware();
+                             r.reenumerate();
+                         }),
                      {kRecordUnreadable},
                      [](AppletRecovery& r) {
                          r.expectSettledWith({});
@@ -487,16 +491,17 @@ INSTANTIATE_TEST_SUITE_P(
                      }},
         // The server stops offering U2F while the device is in bootloader mode.
         RecoveryCase{"appletNotOffered",
-                     afterSwitch([](AppletRecovery& r) {
-                         r.reenumerate();
-                         vorsim::SimCatalogue offer = r.server().catalogue();
-                         offer.applets.erase(offer.applets.begin() + 2);  // U2F
-                         r.server().setCatalogue(offer);
-                         r.replug();
-                         r.updateFirmware();
-                         r.reenumerate();
-                         r.replug();
-                     }),
+                     afterSwitch(
+                         [](AppletRecovery& r) {
+                             r.reenumerate();
+                             vorsim::SimCatalogue offer = r.server().catalogue();
+                             offer.applets.erase(offer.applets.begin() + 2);  // U2F
+                             r.server().setCatalogue(offer);
+                             r.replug();
+                             r.updateFirmware();
+                             r.reenumerate();
+                             r.replug();
+                         }),
                      {kNotOffered + "U2F."},
                      [](AppletRecovery& r) {
                          r.expectSettledWith({{bytesOf(kBtc), 0x01000202}});
