@@ -63,12 +63,8 @@ AppletListModel::AppletListModel(QObject* parent) : QAbstractListModel(parent) {
     m_roleNames.insert(KeyModelDataRole, "keyModelData");
     m_roleNames.insert(ServerModelDataRole, "serverModelData");
 
-    m_appletsToRestore = loadAppletsToRestore(kAppletsToRestoreFile);
-    // The switch reports its success on a thread of the controller; the record is kept then,
-    // before the device can go missing.
-    connect(
-        &m_key, &CVorKey::convertDeviceFinishSignal, this, [this] { keepSwitchSnapshot(); },
-        Qt::DirectConnection);
+    m_key.setSwitchPreparation(
+        [this](VOR_UINT16 deviceID) { return recordAppletsBeforeSwitch(deviceID); });
 }
 
 AppletListModel::~AppletListModel() {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -169,7 +170,8 @@ private:
     // Fetches one script of the applet's version into m_serverScriptInfo; throws when the
     // server sends none.
     void fetchAppletScript(const QString& aid, const QString& version, ScriptTypeEnum type);
-    void runInstall(const QString& aid, const QString& version, const QString& appName);
+    // True when the applet was installed.
+    bool runInstall(const QString& aid, const QString& version, const QString& appName);
     void runUpdate(const QString& aid, const QString& versionKey, const QString& versionServer,
                    const QString& appName);
     void runDelete(const QString& aid, const QString& version, const QString& appName);
@@ -184,13 +186,18 @@ private:
     void runSwitchingEnum(std::unique_lock<FlowMutex>& flow);
     // Reinstalls what the device of `serial` still lacks of its applets to restore.
     void runRecovery(const std::string& serial);
-    // The applets of the device, noted before a switch to bootloader mode (under the workflow
-    // mutex) and kept when the device confirms the switch (on the controller's switch thread).
-    void noteSwitchSnapshot(bool isGetVM2BL);
-    void keepSwitchSnapshot();
+    // Notes, under the workflow mutex, the device and the server's offer for a switch to
+    // bootloader mode; the switch itself records the device's applets.
+    void noteSwitch(bool isGetVM2BL);
+    // The switch's preparation (on the controller's switch thread, the exchange lock held):
+    // reads every applet of the device and records them; false, with a user log line, when
+    // either fails.
+    bool recordAppletsBeforeSwitch(VOR_UINT16 deviceID);
+    // The record, read from its file on first use; with m_restoreMutex held.
+    AppletsToRestore& restoreRecord();
     AppletsOfDevice appletsToRestoreOf(const std::string& serial);
-    // Applets found on the device leave its record.
-    void forgetInstalled(const std::string& serial, const AppletVersionMap& installed);
+    // Applets back on the device, or uninstalled by the user, leave its record.
+    void forgetApplets(const std::string& serial, const std::set<std::string>& aids);
     void runCosUpdate(const std::string& cosVersionStr);
     void runToothUpdate(const std::string& toothVersionStr);
     // Lists and connects the device again after it restarted; throws when none came back.
@@ -243,11 +250,17 @@ private:
     ConvertScriptResult m_convertScriptInfo;
     UpdateScriptResult m_serverCosUpdateScriptInfo;
     UpdateScriptResult m_serverBlueToothUpdateScriptInfo;
-    // The applets to restore, mirrored in kAppletsToRestoreFile, and those of a switch not yet
-    // confirmed.
+    // The applets to restore, mirrored in kAppletsToRestoreFile (not yet read until
+    // m_recordLoaded; the file stale while m_recordUnsaved), and the switch to come.
+    struct PendingSwitch {
+        std::string serial;
+        AppletsOfDevice offered;  // name and newest version of each applet the server offers
+    };
     std::mutex m_restoreMutex;
     AppletsToRestore m_appletsToRestore;
-    std::optional<std::pair<std::string, AppletsOfDevice>> m_switchSnapshot;
+    bool m_recordLoaded = false;
+    bool m_recordUnsaved = false;
+    std::optional<PendingSwitch> m_pendingSwitch;
 
     // One workflow at a time: verification, row building and the applet workflows share the
     // members above. Only worker threads hold it for long.

@@ -1,63 +1,110 @@
-// The applets a switch to bootloader mode erases: noted before the switch, kept once the device
-// confirms it, and reinstalled whenever that device is back in normal mode, until each is there.
+// The applets a switch to bootloader mode erases: read from the device and recorded before the
+// switch command is sent, and reinstalled whenever that device is back in normal mode, until
+// each is there.
 
 #include <QDebug>
 #include <QStringList>
+#include <set>
 
 #include "appletlistmodel.h"
 #include "flowlock.h"
 
 namespace {
 
-const QString kNotYetRestored = QStringLiteral("These applications are not yet restored: ");
-const QString kPlugInAgain = QStringLiteral(". Plug your Quorvix device in again to retry.");
+std::set<std::string> aidsOf(const AppletVersionMap& applets) {
+    std::set<std::string> aids;
+    for (const auto& applet : applets) aids.insert(applet.first);
+    return aids;
+}
+
+QString displayName(const std::string& aid, const AppletToRestore& applet) {
+    return QString::fromStdString(applet.name.empty() ? aid : applet.name);
+}
 
 }  // namespace
 
-void AppletListModel::noteSwitchSnapshot(bool isGetVM2BL) {
+void AppletListModel::noteSwitch(bool isGetVM2BL) {
     std::lock_guard<std::mutex> lock(m_restoreMutex);
-    m_switchSnapshot.reset();
-    if (!isGetVM2BL || keyVersionMap.empty()) return;
-    AppletsOfDevice applets;
-    for (const auto& entry : keyVersionMap) {
-        AppletToRestore applet;
-        const auto offered = m_serverApps.find(entry.first);
-        if (offered != m_serverApps.end()) {
-            applet.name = offered->second.appletName;
-            if (!offered->second.versionInfo.empty())
-                applet.version = offered->second.versionInfo.back().versionNo;
-        }
-        applets[entry.first] = applet;
+    m_pendingSwitch.reset();
+    if (!isGetVM2BL) return;
+    PendingSwitch pending;
+    pending.serial = m_keySN;
+    for (const auto& entry : m_serverApps) {
+        AppletToRestore& applet = pending.offered[entry.first];
+        applet.name = entry.second.appletName;
+        if (!entry.second.versionInfo.empty())
+            applet.version = entry.second.versionInfo.back().versionNo;
     }
-    m_switchSnapshot = std::make_pair(m_keySN, std::move(applets));
+    m_pendingSwitch = std::move(pending);
 }
 
-void AppletListModel::keepSwitchSnapshot() {
+AppletsToRestore& AppletListModel::restoreRecord() {
+    if (!m_recordLoaded) {
+        RecordRead read = RecordRead::Missing;
+        m_appletsToRestore = loadAppletsToRestore(kAppletsToRestoreFile, &read);
+        m_recordLoaded = true;
+        if (read == RecordRead::Unreadable || read == RecordRead::Damaged)
+            m_key.LogToText(m_textMap.value(QStringLiteral("RestoreLog4")));
+    }
+    return m_appletsToRestore;
+}
+
+bool AppletListModel::recordAppletsBeforeSwitch(VOR_UINT16 deviceID) {
+    std::optional<PendingSwitch> pending;
+    {
+        std::lock_guard<std::mutex> lock(m_restoreMutex);
+        pending.swap(m_pendingSwitch);
+    }
+    if (!pending) {
+        qDebug().noquote() << "appletsToRestore: a switch that was not prepared";
+        m_key.LogToText(m_textMap.value(QStringLiteral("RestoreLog2")));
+        return false;
+    }
+    AppletVersionMap installed;
+    if (!m_key.readEveryAppletVersion(deviceID, installed)) {
+        m_key.LogToText(m_textMap.value(QStringLiteral("RestoreLog1")));
+        return false;
+    }
+    if (installed.empty()) return true;
     std::lock_guard<std::mutex> lock(m_restoreMutex);
-    if (!m_switchSnapshot) return;
-    AppletsOfDevice& kept = m_appletsToRestore[m_switchSnapshot->first];
-    for (const auto& applet : m_switchSnapshot->second) kept[applet.first] = applet.second;
-    qDebug().noquote() << "appletsToRestore: keeping" << kept.size() << "applets of"
-                       << QString::fromStdString(m_switchSnapshot->first);
-    m_switchSnapshot.reset();
-    saveAppletsToRestore(kAppletsToRestoreFile, m_appletsToRestore);
+    AppletsToRestore updated = restoreRecord();
+    AppletsOfDevice& applets = updated[pending->serial];
+    for (const auto& applet : installed) {
+        const auto offered = pending->offered.find(applet.first);
+        applets[applet.first] =
+            offered == pending->offered.end() ? AppletToRestore() : offered->second;
+    }
+    if (!saveAppletsToRestore(kAppletsToRestoreFile, updated)) {
+        m_key.LogToText(m_textMap.value(QStringLiteral("RestoreLog2")));
+        return false;
+    }
+    m_appletsToRestore = std::move(updated);
+    m_recordUnsaved = false;
+    qDebug().noquote() << "appletsToRestore: recorded" << applets.size() << "applets of"
+                       << QString::fromStdString(pending->serial);
+    return true;
 }
 
 AppletsOfDevice AppletListModel::appletsToRestoreOf(const std::string& serial) {
     std::lock_guard<std::mutex> lock(m_restoreMutex);
-    const auto found = m_appletsToRestore.find(serial);
-    return found == m_appletsToRestore.end() ? AppletsOfDevice() : found->second;
+    const AppletsToRestore& record = restoreRecord();
+    const auto found = record.find(serial);
+    return found == record.end() ? AppletsOfDevice() : found->second;
 }
 
-void AppletListModel::forgetInstalled(const std::string& serial,
-                                      const AppletVersionMap& installed) {
+void AppletListModel::forgetApplets(const std::string& serial, const std::set<std::string>& aids) {
     std::lock_guard<std::mutex> lock(m_restoreMutex);
-    const auto found = m_appletsToRestore.find(serial);
-    if (found == m_appletsToRestore.end()) return;
+    AppletsToRestore& record = restoreRecord();
     bool changed = false;
-    for (const auto& applet : installed) changed |= found->second.erase(applet.first) > 0;
-    if (found->second.empty()) m_appletsToRestore.erase(found);
-    if (changed) saveAppletsToRestore(kAppletsToRestoreFile, m_appletsToRestore);
+    const auto found = record.find(serial);
+    if (found != record.end()) {
+        for (const std::string& aid : aids) changed |= found->second.erase(aid) > 0;
+        if (found->second.empty()) record.erase(found);
+    }
+    // A file left stale by a failed write is written again at the next chance.
+    if (!changed && !m_recordUnsaved) return;
+    m_recordUnsaved = !saveAppletsToRestore(kAppletsToRestoreFile, record);
+    if (m_recordUnsaved) m_key.LogToText(m_textMap.value(QStringLiteral("RestoreLog3")));
 }
 
 void AppletListModel::recoveryAllApplet() {
@@ -67,32 +114,47 @@ void AppletListModel::recoveryAllApplet() {
 }
 
 void AppletListModel::runRecovery(const std::string& serial) {
-    if (appletsToRestoreOf(serial).empty()) return;
+    if (appletsToRestoreOf(serial).empty()) {
+        forgetApplets(serial, {});
+        return;
+    }
     // What the device holds already (put back another way, or never erased) is not reinstalled.
-    forgetInstalled(serial, m_key.GetAppletVersionMap());
+    forgetApplets(serial, aidsOf(m_key.GetAppletVersionMap()));
+    std::set<std::string> back;
+    std::set<std::string> notOffered;
     for (const auto& entry : appletsToRestoreOf(serial)) {
-        emit m_key.changeBusy(true);
         const QString aid = QString::fromStdString(entry.first);
         QString name = QString::fromStdString(entry.second.name);
         QString version = QString::fromStdString(entry.second.version);
         // The server's list of this verification, when there is one, has the newest version.
         const auto offered = m_serverApps.find(entry.first);
-        if (offered != m_serverApps.end()) {
+        if (offered != m_serverApps.end() && !offered->second.versionInfo.empty()) {
             name = QString::fromStdString(offered->second.appletName);
-            if (!offered->second.versionInfo.empty())
-                version = QString::fromStdString(offered->second.versionInfo.back().versionNo);
+            version = QString::fromStdString(offered->second.versionInfo.back().versionNo);
+        } else if (!m_serverApps.empty()) {
+            notOffered.insert(entry.first);
+            continue;
         }
+        emit m_key.changeBusy(true);
         emit recoveringAppName(name);
         qDebug().noquote() << "InstallScript aid:" << aid << "InstallScript version:" << version;
-        guardAppletFlow("installScript", [&] { runInstall(aid, version, name); });
+        bool installed = false;
+        guardAppletFlow("installScript", [&] { installed = runInstall(aid, version, name); });
+        if (installed) back.insert(entry.first);
     }
     emit m_key.changeBusy(true);
-    forgetInstalled(serial, m_key.GetAppletVersionMap());
-    const AppletsOfDevice left = appletsToRestoreOf(serial);
-    if (left.empty()) return;
-    QStringList names;
-    for (const auto& applet : left)
-        names << QString::fromStdString(applet.second.name.empty() ? applet.first
-                                                                   : applet.second.name);
-    m_key.LogToText(kNotYetRestored + names.join(QStringLiteral(", ")) + kPlugInAgain);
+    for (const std::string& aid : aidsOf(m_key.GetAppletVersionMap())) back.insert(aid);
+    forgetApplets(serial, back);
+    QStringList unoffered;
+    QStringList missing;
+    for (const auto& applet : appletsToRestoreOf(serial))
+        (notOffered.count(applet.first) > 0 ? unoffered : missing)
+            << displayName(applet.first, applet.second);
+    const QString separator = QStringLiteral(", ");
+    if (!unoffered.isEmpty())
+        m_key.LogToText(m_textMap.value(QStringLiteral("RestoreLog5")) + unoffered.join(separator) +
+                        QLatin1Char('.'));
+    if (!missing.isEmpty())
+        m_key.LogToText(m_textMap.value(QStringLiteral("RestoreLog6")) + missing.join(separator) +
+                        m_textMap.value(QStringLiteral("RestoreLog7")));
 }

@@ -1,5 +1,6 @@
 #include "appletstorestore.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QFile>
 #include <QList>
@@ -76,22 +77,60 @@ std::optional<AppletsToRestore> parseAppletsToRestore(const QByteArray& bytes, Q
     return record;
 }
 
-AppletsToRestore loadAppletsToRestore(const QString& path) {
+namespace {
+
+// The next record written must not take the place of what a damaged one may still hold.
+void keepAside(QFile& file) {
+    const QString aside =
+        file.fileName() + QStringLiteral(".damaged-") +
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+    file.close();
+    if (file.rename(aside))
+        qDebug().noquote() << "appletsToRestore: damaged file kept as" << aside;
+    else
+        qDebug().noquote() << "appletsToRestore: cannot move the damaged file" << file.fileName()
+                           << "aside:" << file.errorString();
+}
+
+void tell(RecordRead* read, RecordRead state) {
+    if (read != nullptr) *read = state;
+}
+
+}  // namespace
+
+AppletsToRestore loadAppletsToRestore(const QString& path, RecordRead* read) {
     QFile file(path);
     if (!file.exists()) {
         qDebug().noquote() << "appletsToRestore: no file, nothing to restore";
+        tell(read, RecordRead::Missing);
         return {};
     }
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kLargestFile) {
-        qDebug().noquote() << "appletsToRestore: cannot read" << path << ", nothing to restore";
+    if (!file.open(QIODevice::ReadOnly)) {
+        qDebug().noquote() << "appletsToRestore: cannot read" << path << ":" << file.errorString();
+        tell(read, RecordRead::Unreadable);
         return {};
     }
     QString why;
-    const std::optional<AppletsToRestore> record = parseAppletsToRestore(file.readAll(), why);
+    std::optional<AppletsToRestore> record;
+    if (file.size() > kLargestFile) {
+        why = QStringLiteral("too large");
+    } else {
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            qDebug().noquote() << "appletsToRestore: cannot read" << path << ":"
+                               << file.errorString();
+            tell(read, RecordRead::Unreadable);
+            return {};
+        }
+        record = parseAppletsToRestore(bytes, why);
+    }
     if (!record) {
         qDebug().noquote() << "appletsToRestore: malformed file (" + why + "), nothing to restore";
+        keepAside(file);
+        tell(read, RecordRead::Damaged);
         return {};
     }
+    tell(read, RecordRead::Read);
     return *record;
 }
 

@@ -28,8 +28,16 @@ QByteArray formatAppletsToRestore(const AppletsToRestore& record);
 // Nothing on any bytes that are not a well-formed record; `why` then says what is wrong.
 std::optional<AppletsToRestore> parseAppletsToRestore(const QByteArray& bytes, QString& why);
 
-// A missing, unreadable or malformed file gives an empty record and a developer log line.
-AppletsToRestore loadAppletsToRestore(const QString& path);
+enum class RecordRead {
+    Missing,     // no file: nothing to restore
+    Read,        // the record of the file
+    Unreadable,  // the file could not be opened or read
+    Damaged,     // not a whole record (cut, garbage or too large); moved aside, never overwritten
+};
+
+// A file that is missing, unreadable or damaged gives an empty record and a developer log line;
+// `read`, when given, tells which.
+AppletsToRestore loadAppletsToRestore(const QString& path, RecordRead* read = nullptr);
 // Replaces the file as a whole (a new file renamed over the old one); an empty record removes
-// it. False, with a developer log line, when it cannot be written.
+// it. False, with a developer log line naming the file, when it cannot be written or removed.
 bool saveAppletsToRestore(const QString& path, const AppletsToRestore& record);

@@ -76,11 +76,11 @@ void AppletListModel::installScript(QString aid, QString version, QString appNam
     runAppletFlow("installScript", [&] { runInstall(aid, version, appName); });
 }
 
-void AppletListModel::runInstall(const QString& aid, const QString& version,
+bool AppletListModel::runInstall(const QString& aid, const QString& version,
                                  const QString& appName) {
     if (!openPipe(false)) fail("pipe failed");
     fetchAppletScript(aid, version, SCRIPT_INSTALL);
-    m_key.InstallScript(m_key.currentDevice(), DisplayKeyInfo{appName, version});
+    return m_key.installApplet(m_key.currentDevice(), DisplayKeyInfo{appName, version});
 }
 
 void AppletListModel::updateScript(QString aid, QString versionKey, QString versionServer,
@@ -113,5 +113,7 @@ void AppletListModel::runDelete(const QString& aid, const QString& version,
                                 const QString& appName) {
     if (!openPipe(false)) fail("pipe failed");
     fetchAppletScript(aid, version, SCRIPT_UNINSTALL);
+    // Whether or not the uninstall succeeds, the applet is not one to restore any more.
+    forgetApplets(m_keySN, {aid.toStdString()});
     m_key.DeleteScriptThread(m_key.currentDevice(), DisplayKeyInfo{appName, version});
 }

@@ -66,6 +66,9 @@ public:
     KeyDeviceInfo GetDeviceInfo();
     std::string GetDeviceCert();
     AppletVersionMap GetAppletVersionMap();
+    // Every applet of the device with its version; false when the list or any one version
+    // could not be read.
+    bool readEveryAppletVersion(VOR_UINT16 deviceID, AppletVersionMap& versions);
     std::vector<std::string> GetAppletVersion();
     std::string Hex2AscII(std::string hex);
 
@@ -76,6 +79,8 @@ public:
     // Script files and applet runners.
     std::vector<std::string> GetScriptFromFile(std::string fileName);
     int InstallScript(const VOR_UINT16& deviceID, const DisplayKeyInfo& info);
+    // The install runner, telling whether the applet was installed.
+    bool installApplet(const VOR_UINT16& deviceID, const DisplayKeyInfo& info);
     int UpdateScript(const VOR_UINT16& deviceID, const DisplayKeyInfo& info);
     int DeleteScript(const VOR_UINT16& deviceID, const DisplayKeyInfo& info);
     void InstallScriptThread(const VOR_UINT16& deviceID, const DisplayKeyInfo& info);
@@ -102,6 +107,10 @@ public:
     Q_INVOKABLE void converDeviceThread(const VOR_UINT16& deviceID, bool isVM2BL = true);
     Q_INVOKABLE int ConvertDevice(const VOR_UINT16& deviceID, bool isVM2BL = true);
     Q_INVOKABLE void doDeviceConvert(bool isVM2BL = true);
+    // Run by a switch to bootloader mode with the device's exchange lock held, right before the
+    // switch command; false refuses the switch, and nothing is sent. Set before any switch.
+    using SwitchPreparation = std::function<bool(VOR_UINT16 deviceID)>;
+    void setSwitchPreparation(SwitchPreparation prepare);
     // True when the run succeeded.
     Q_INVOKABLE bool doCosUpdate();
     Q_INVOKABLE bool doBootloaderUpdate();
@@ -148,8 +157,8 @@ private:
     // Under the device lock, the optional SELECT and then the query on the current device; the
     // answer, or an exception on any failure.
     std::string lockedQuery(const char* name, const std::string& apdu, bool withSelect);
-    // Under the device lock, fn for each applet whose version could be read; false (logged) when
-    // the applets could not be listed.
+    // Under the device lock, fn for each applet, with a null version when it could not be read;
+    // false (logged) when the applets could not be listed.
     bool forEachAppletVersion(
         VOR_UINT16 id, const std::function<void(const std::string& aid, const char* version)>& fn);
     std::string queryWithoutStatus(const char* name, const std::string& apdu);
@@ -200,6 +209,7 @@ private:
     QString m_bootLoaderState;
     bool m_isSwitching;
     QMap<QString, QString> m_errorTexts;
+    SwitchPreparation m_switchPreparation;
 
     // Guards m_device, m_connectedID, m_bootLoaderState, m_isSwitching and the presence state.
     mutable std::mutex m_stateMutex;

@@ -52,15 +52,22 @@ void CVorKey::runAppletScript(const VOR_UINT16& deviceID, const std::vector<std:
 }
 
 int CVorKey::InstallScript(const VOR_UINT16& deviceID, const DisplayKeyInfo& info) {
+    installApplet(deviceID, info);
+    return 0;
+}
+
+bool CVorKey::installApplet(const VOR_UINT16& deviceID, const DisplayKeyInfo& info) {
     qDebug() << "InstallScript"
              << "Begin";
     LogToText(info.appName + m_errorTexts.value("Error4"));
+    bool installed = false;
     try {
         std::vector<std::string> lines = loadScript(kInstallScriptFile, kInstallEmptyLog);
         emit changeProgress(0.0f);
         runAppletScript(deviceID, lines, info, 0.97, "InstallScript");
         LogToText(info.appName + m_errorTexts.value("Error7") + info.version);
         emit changeProgress(1.0f);
+        installed = true;
         qDebug() << "InstallScript"
                  << "End";
     } catch (...) {
@@ -68,7 +75,7 @@ int CVorKey::InstallScript(const VOR_UINT16& deviceID, const DisplayKeyInfo& inf
         LogToText("InstallScript" + m_errorTexts.value("Error"));
     }
     emit changeBusy(false);
-    return 0;
+    return installed;
 }
 
 int CVorKey::UpdateScript(const VOR_UINT16& deviceID, const DisplayKeyInfo& info) {

@@ -57,7 +57,10 @@ int CVorKey::ConvertDevice(const VOR_UINT16& deviceID, bool isVM2BL) {
         std::string answer;
         VOR_RV rv;
         {
+            // Nothing may reach the device between what the preparation read and the switch.
             DeviceLock lock(deviceID);
+            if (isVM2BL && m_switchPreparation && !m_switchPreparation(deviceID))
+                throw std::runtime_error("not prepared for the switch");
             rv = exchange(deviceID, apdu, answer);
         }
         if (rv != VOR_RV_OK) {
@@ -105,6 +108,10 @@ void CVorKey::converDeviceThread(const VOR_UINT16& deviceID, bool isVM2BL) {
     startWorker([this, id, isVM2BL] { ConvertDevice(id, isVM2BL); });
     qDebug() << "converDeviceThread"
              << "End";
+}
+
+void CVorKey::setSwitchPreparation(SwitchPreparation prepare) {
+    m_switchPreparation = std::move(prepare);
 }
 
 void CVorKey::doDeviceConvert(bool isVM2BL) { converDeviceThread(currentDevice(), isVM2BL); }

@@ -293,10 +293,12 @@ bool CVorKey::forEachAppletVersion(
     }
     for (const std::string& aid : split(list.text, ' ', true)) {
         ResultText version;
-        if (VOR_GetAppletVersion(id, aid.c_str(), &version.text) != VOR_RV_OK ||
-            version.text == nullptr)
-            continue;
-        fn(aid, version.text);
+        if (VOR_GetAppletVersion(id, aid.c_str(), &version.text) != VOR_RV_OK) {
+            qDebug() << "VOR_GetAppletVersion error" << aid.c_str();
+            fn(aid, nullptr);
+        } else {
+            fn(aid, version.text);
+        }
     }
     return true;
 }
@@ -306,6 +308,7 @@ AppletVersionMap CVorKey::GetAppletVersionMap() {
     try {
         bool listed = forEachAppletVersion(
             connectedID(), [&versions](const std::string& aid, const char* version) {
+                if (version == nullptr) return;
                 versions[aid] = version;
                 qDebug() << "appid: " << aid.c_str() << "\t"
                          << "version : " << version;
@@ -320,11 +323,30 @@ AppletVersionMap CVorKey::GetAppletVersionMap() {
     return versions;
 }
 
+bool CVorKey::readEveryAppletVersion(VOR_UINT16 deviceID, AppletVersionMap& versions) {
+    versions.clear();
+    bool everyOne = true;
+    try {
+        everyOne = forEachAppletVersion(deviceID,
+                                        [&](const std::string& aid, const char* version) {
+                                            if (version == nullptr)
+                                                everyOne = false;
+                                            else
+                                                versions[aid] = version;
+                                        }) &&
+                   everyOne;
+    } catch (...) {
+        everyOne = false;
+    }
+    return everyOne;
+}
+
 std::vector<std::string> CVorKey::GetAppletVersion() {
     std::vector<std::string> versions;
     try {
         forEachAppletVersion(connectedID(),
                              [&versions](const std::string& aid, const char* version) {
+                                 if (version == nullptr) return;
                                  versions.push_back(version);
                                  std::cout << aid << " version : " << version << std::endl;
                              });

@@ -84,7 +84,7 @@ void AppletListModel::runConvert(bool isGetVM2BL) {
         qDebug().noquote() << "m_convertScriptInfo get failed.";
         fail("switch scripts refused");
     }
-    noteSwitchSnapshot(isGetVM2BL);
+    noteSwitch(isGetVM2BL);
     m_key.doDeviceConvert(isGetVM2BL);
 }
 

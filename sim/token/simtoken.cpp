@@ -185,12 +185,17 @@ void SimToken::clearForcedStatus() {
 
 void SimToken::failAtLine(int line, uint16_t status) {
     std::lock_guard<std::mutex> lock(mutex_);
-    lineFaults_.push_back(LineFault{scriptLines_ + line, false, status, std::nullopt});
+    lineFaults_.push_back(LineFault{scriptLines_ + line, false, false, status, std::nullopt});
 }
 
 void SimToken::unplugAtLine(int line, std::optional<std::chrono::milliseconds> returnAfter) {
     std::lock_guard<std::mutex> lock(mutex_);
-    lineFaults_.push_back(LineFault{scriptLines_ + line, true, 0, returnAfter});
+    lineFaults_.push_back(LineFault{scriptLines_ + line, true, false, 0, returnAfter});
+}
+
+void SimToken::loseAnswerAtLine(int line) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lineFaults_.push_back(LineFault{scriptLines_ + line, true, true, 0, returnDelay_});
 }
 
 void SimToken::holdAtLine(int line) {
@@ -258,6 +263,10 @@ Bytes SimToken::respond(const std::string& path, const Bytes& command) {
             }
         }
         if (lineFault && lineFault->unplug) {
+            if (lineFault->carriedOut) {
+                const TokenCard::Answer a = card_.process(command);
+                if (a.restartInto) card_.restart(*a.restartInto);
+            }
             leaveNow.swap(usbId_);
             if (lineFault->returnAfter) {
                 Restart back;

@@ -81,6 +81,9 @@ public:
     // mode, new paths) after `returnAfter` when given.
     void unplugAtLine(int line,
                       std::optional<std::chrono::milliseconds> returnAfter = std::nullopt);
+    // The token carries the line out and leaves the bus at once, before its answer is read;
+    // it comes back after its re-enumeration delay, in the mode the line left it in.
+    void loseAnswerAtLine(int line);
 
     // The answer to the line waits until releaseHold(), the token leaving the bus, or a bound;
     // so a run can be looked at while it stands still. Lines are counted as for failAtLine.
@@ -129,6 +132,7 @@ private:
     struct LineFault {
         long line;  // absolute script-command count
         bool unplug;
+        bool carriedOut;  // the line takes effect before the token leaves
         uint16_t status;
         std::optional<std::chrono::milliseconds> returnAfter;
     };

@@ -110,6 +110,44 @@ INSTANTIATE_TEST_SUITE_P(Table, ConvertTest, ::testing::ValuesIn(rows()),
                              return info.param.name;
                          });
 
+// The switch to bootloader mode asks its preparation first; a refusal sends nothing. The way back
+// erases nothing and needs none.
+struct PreparationRow {
+    const char* name;
+    bool toBootloader;
+    std::vector<std::string> timeline;
+    std::vector<std::string> sent;
+    int preparations;
+};
+
+void PrintTo(const PreparationRow& row, std::ostream* os) { *os << row.name; }
+
+class SwitchPreparation : public ControllerFixture,
+                          public ::testing::WithParamInterface<PreparationRow> {};
+
+TEST_P(SwitchPreparation, RefusedBeforeTheSwitchIsSent) {
+    const PreparationRow& row = GetParam();
+    writeFile(row.toBootloader ? "vm2blScript" : "bl2vmScript", kScript);
+    int preparations = 0;
+    key->setSwitchPreparation([&](VOR_UINT16 id) {
+        EXPECT_EQ(id, device());
+        ++preparations;
+        return false;
+    });
+    testing::internal::CaptureStdout();
+    key->ConvertDevice(device(), row.toBootloader);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rec->timeline(), row.timeline);
+    EXPECT_EQ(card->received(), row.sent);
+    EXPECT_EQ(preparations, row.preparations);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Directions, SwitchPreparation,
+    ::testing::Values(PreparationRow{"ToBootloader", true, kFailure, {}, 1},
+                      PreparationRow{"ToNormal", false, kSuccess, {"80ab1234"}, 0}),
+    [](const ::testing::TestParamInfo<PreparationRow>& info) { return info.param.name; });
+
 // CONCURRENCY: the launcher returns at once; the switch runs towards bootloader mode by default.
 TEST_F(ControllerFixture, DoDeviceConvertRunsOnAThreadOfItsOwn) {
     writeFile("vm2blScript", kScript);

@@ -51,4 +51,11 @@ TEST_F(ControllerFixture, MissingScriptIsReportedToTheUser) {
     EXPECT_EQ(rec->userLog(), std::vector<std::string>{"Script missing."});
 }
 
+TEST_F(ControllerFixture, ADirectoryIsAnUnreadableScriptNotAnEmptyOne) {
+    ASSERT_TRUE(QDir().mkdir("installScript"));
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(key->GetScriptFromFile("installScript").empty());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "err:Read File Error.\n");
+}
+
 }  // namespace

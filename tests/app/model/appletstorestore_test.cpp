@@ -57,6 +57,17 @@ TEST_F(AppletsToRestoreFile, ReadsBackWhatWasWritten) {
     EXPECT_EQ(QDir().entryList(QDir::Files), QStringList{kAppletsToRestoreFile});
 }
 
+TEST_F(AppletsToRestoreFile, AReaderOfTheOldFileReadsItWholeAfterASave) {
+    ASSERT_TRUE(saveAppletsToRestore(kAppletsToRestoreFile, kRecord));
+    QFile reader(kAppletsToRestoreFile);
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+    AppletsToRestore fewer = kRecord;
+    fewer.erase("VORIO00000000001");
+    ASSERT_TRUE(saveAppletsToRestore(kAppletsToRestoreFile, fewer));
+    EXPECT_EQ(reader.readAll(), formatAppletsToRestore(kRecord));
+    EXPECT_EQ(loadAppletsToRestore(kAppletsToRestoreFile), fewer);
+}
+
 TEST_F(AppletsToRestoreFile, NothingLeftRemovesTheFile) {
     ASSERT_TRUE(saveAppletsToRestore(kAppletsToRestoreFile, kRecord));
     ASSERT_TRUE(saveAppletsToRestore(kAppletsToRestoreFile, {}));
@@ -76,12 +87,21 @@ struct BadFileCase {
 
 class BadAppletsToRestoreFile : public InTemporaryWorkDir<::testing::TestWithParam<BadFileCase>> {};
 
-TEST_P(BadAppletsToRestoreFile, MeansNothingToRestoreAndIsLogged) {
+TEST_P(BadAppletsToRestoreFile, MeansNothingToRestoreAndIsKeptAside) {
     writeFile(GetParam().bytes);
     DeveloperLog log;
-    EXPECT_TRUE(loadAppletsToRestore(kAppletsToRestoreFile).empty());
+    RecordRead read = RecordRead::Read;
+    EXPECT_TRUE(loadAppletsToRestore(kAppletsToRestoreFile, &read).empty());
+    EXPECT_EQ(read, RecordRead::Damaged);
     EXPECT_FALSE(log.lines().filter("appletsToRestore: malformed file").isEmpty())
         << log.lines().join('\n').toStdString();
+    // Kept whole under another name, so the next record written cannot replace it.
+    EXPECT_FALSE(QFile::exists(kAppletsToRestoreFile));
+    const QStringList aside = QDir().entryList({kAppletsToRestoreFile + ".damaged*"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(aside.front());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), GetParam().bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -96,6 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
                     QByteArray("applets to restore 1\napplet\ta0\t1.0.22\tBTC\nend\n")},
         BadFileCase{"deviceWithoutSerial",
                     QByteArray("applets to restore 1\ndevice\t\napplet\ta0\t1.0.22\tBTC\nend\n")},
+        BadFileCase{"aidOfOddLength",
+                    QByteArray("applets to restore 1\ndevice\tS\napplet\ta00\t1.0.22\tBTC\nend\n")},
         BadFileCase{"aidNotHex",
                     QByteArray("applets to restore 1\ndevice\tS\napplet\tzz\t1.0.22\tBTC\nend\n")},
         BadFileCase{"appletWithoutName",

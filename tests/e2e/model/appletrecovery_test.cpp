@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <functional>
 #include <string>
@@ -11,6 +12,8 @@
 
 #include "appletstorestore.h"
 #include "firmwareroadfixture.h"
+#include "immutablefile.h"
+#include "scriptcommands.h"
 #include "vorlanewallet.pb.h"
 
 namespace {
@@ -19,6 +22,48 @@ using namespace firmwareroad;
 
 const std::string kNotYetRestored = "log:These applications are not yet restored: ";
 const std::string kPlugInAgain = ". Plug your Quorvix device in again to retry.";
+const std::string kNotOffered =
+    "log:These applications are not offered by the update server and cannot be restored now: ";
+const std::string kAppletsUnreadable =
+    "log:Could not read the applications on your Quorvix device, so it was not switched to "
+    "bootloader mode. Please try again.";
+const std::string kNotRecorded =
+    "log:Could not record the applications to restore, so your Quorvix device was not switched "
+    "to bootloader mode.";
+const std::string kRecordNotUpdated = "log:Could not update the list of applications to restore.";
+const std::string kRecordUnreadable = "log:Could not read the list of applications to restore.";
+const std::string kSwitchFailed = "log:ConvertDevice error, please try again.";
+
+// The commands that read the applet list and the BTC applet's version.
+const std::string kAppletListRead = "80cb800005dfff028106";
+const std::string kBtcSelect = "00a4040010" + kBtc;
+
+using Applets = std::map<vorsim::Bytes, uint32_t>;
+const Applets kHeldBeforeTheSwitch = {{bytesOf(kU2f), 0x01000201}, {bytesOf(kBtc), 0x01000201}};
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// The damaged records the program puts aside instead of reading or overwriting them.
+QStringList damagedRecordsKeptAside() {
+    return QDir().entryList({kAppletsToRestoreFile + ".damaged*"}, QDir::Files);
+}
+
+// A record far larger than any the program writes, well formed all the same.
+QByteArray oversizedRecord() {
+    AppletsToRestore record;
+    for (int i = 0; i < 20000; ++i)
+        record["VORIO" + std::to_string(10000000000 + i)][kBtc] = {"BTC", "1.0.22"};
+    return formatAppletsToRestore(record);
+}
 
 class AppletRecovery : public FirmwareRoad {
 public:
@@ -26,7 +71,11 @@ public:
     vorsim::SimToken& token() { return *m_token; }
     vorsim::SimUpdateServer& server() { return *m_server; }
     Timeline& timeline() { return m_timeline; }
+    using FirmwareRoad::buildRows;
     using FirmwareRoad::reenumerate;
+    using FirmwareRoad::switchToBootloader;
+    using FirmwareRoad::tokenRecord;
+    using FirmwareRoad::waitFor;
     using FirmwareRoad::waitForEvent;
     using FirmwareRoad::waitForWorkflows;
 
@@ -93,25 +142,58 @@ public:
         verifyOnReturn(inserts);
     }
 
+    // The firmware page's switch, refused by the program before anything reaches the device.
+    void switchRefused() {
+        m_model->convertScriptThread(true);
+        ASSERT_TRUE(waitFor([&] {
+            return m_timeline.has("operator:false") || m_timeline.has("operator:true");
+        })) << dump(m_timeline.events());
+        ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
+    }
+
+    // The user uninstalls an applet on the applet page.
+    void uninstall(const std::string& aid, const QString& version, const QString& name) {
+        const std::string done = "log:" + name.toStdString() + " application has been uninstalled.";
+        m_model->deleteScriptThread(QString::fromStdString(aid), version, name);
+        ASSERT_TRUE(waitForEvent(done)) << dump(m_timeline.events());
+        ASSERT_TRUE(waitFor([&] {
+            const auto busy = m_timeline.startingWith("busy:");
+            return busy.back() == "busy:false";
+        })) << dump(m_timeline.events());
+    }
+
     void setAllMethods(const vorsim::SimMethodControl& control) {
         for (size_t m = 0; m < vorsim::kSimMethodCount; ++m)
             m_server->controls().set(static_cast<vorsim::SimMethod>(m), control);
     }
 
-    void expectEveryAppletBack() {
+    // The device in normal mode holding `applets`, the workflows ended and nothing switching.
+    void expectSettledWith(const Applets& applets) {
         const vorsim::TokenState state = m_token->state();
         EXPECT_EQ(state.mode, TokenMode::Normal);
-        EXPECT_EQ(state.applets, (std::map<vorsim::Bytes, uint32_t>{{bytesOf(kU2f), 0x01000201},
-                                                                    {bytesOf(kBtc), 0x01000202}}));
-        EXPECT_TRUE(m_timeline.has("recovering:U2F")) << dump(m_timeline.events());
-        EXPECT_TRUE(m_timeline.has("recovering:BTC")) << dump(m_timeline.events());
+        EXPECT_EQ(state.applets, applets);
         const auto busy = m_timeline.startingWith("busy:");
         ASSERT_FALSE(busy.empty());
         EXPECT_EQ(busy.back(), "busy:false") << dump(m_timeline.events());
+        EXPECT_FALSE(m_model->key().isSwitching());
+    }
+
+    void expectEveryAppletBack() {
+        expectSettledWith({{bytesOf(kU2f), 0x01000201}, {bytesOf(kBtc), 0x01000202}});
+        EXPECT_TRUE(m_timeline.has("recovering:U2F")) << dump(m_timeline.events());
+        EXPECT_TRUE(m_timeline.has("recovering:BTC")) << dump(m_timeline.events());
         EXPECT_EQ(rowOf(kBtc).value("keyNewVersion").toString(), QString("1.0.22"));
         EXPECT_EQ(rowOf(kU2f).value("keyNewVersion").toString(), QString("1.0.21"));
         EXPECT_FALSE(QFile::exists(kAppletsToRestoreFile)) << dump(m_timeline.events());
-        EXPECT_FALSE(m_model->key().isSwitching());
+    }
+
+    // A switch refused before the device was sent anything: its applets are where they were.
+    void expectNothingSwitched() {
+        expectSettledWith(kHeldBeforeTheSwitch);
+        EXPECT_TRUE(m_timeline.has("operator:false")) << dump(m_timeline.events());
+        const std::vector<std::string> record = tokenRecord();
+        EXPECT_EQ(std::count(record.begin(), record.end(), "switch"), 0);
+        EXPECT_TRUE(m_timeline.startingWith("recovering:").empty()) << dump(m_timeline.events());
     }
 };
 
@@ -155,135 +237,387 @@ const std::vector<std::string> kFirmwareNotHad = {
     "log:Could not get the firmware update from the server.",
     "log:cosUpdateScript error, please try again."};
 
+using Road = std::function<void(AppletRecovery&)>;
+
 struct RecoveryCase {
     const char* name;
-    // From the confirmed switch (the device on its way to bootloader mode) to the device back
-    // in normal mode with the rows built.
-    std::function<void(AppletRecovery&)> road;
-    std::vector<std::string> logLines;  // user log lines seen on the way
+    // From the verified device with its rows to the device back in normal mode with the rows
+    // built.
+    Road road;
+    // User log lines seen on the way; no other line says an applet is not yet restored.
+    std::vector<std::string> logLines;
+    // What the token holds at the end, and what the record and the timeline say.
+    Road end = [](AppletRecovery& r) { r.expectEveryAppletBack(); };
 };
+
+void PrintTo(const RecoveryCase& row, std::ostream* os) { *os << row.name; }
+
+// The firmware page's switch to bootloader mode, confirmed on the device, then the road.
+Road afterSwitch(Road road) {
+    return [road](AppletRecovery& r) {
+        r.switchToBootloader();
+        road(r);
+    };
+}
+
+// The switch, while the device answers `status` once to the command that starts with `hexPrefix`.
+Road switchWhileUnreadable(const std::string& hexPrefix, uint16_t status) {
+    return [hexPrefix, status](AppletRecovery& r) {
+        r.token().forceStatus(hexPrefix, status, 1);
+        r.switchRefused();
+    };
+}
+
+void nothingSwitchedNorRecorded(AppletRecovery& r) {
+    r.expectNothingSwitched();
+    EXPECT_FALSE(QFile::exists(kAppletsToRestoreFile));
+}
+
+// After the firmware update the device leaves at a line of the reinstallation's scripts and is
+// plugged again.
+Road goneAtReinstallLine(int line) {
+    return [line](AppletRecovery& r) {
+        r.reenumerate();
+        r.updateFirmware();
+        r.token().unplugAtLine(line);
+        r.reenumerate();
+        r.plugBack();
+    };
+}
+
+// The road to the bootloader page and back through a firmware update.
+void firmwareRoad(AppletRecovery& r) {
+    r.reenumerate();
+    r.updateFirmware();
+    r.reenumerate();
+}
 
 class RecoveryRoad : public AppletRecovery, public ::testing::WithParamInterface<RecoveryCase> {};
 
-TEST_P(RecoveryRoad, EveryAppletComesBack) {
+TEST_P(RecoveryRoad, EndsAsTheUserWasTold) {
     startVerifiedWithRows();  // U2F and BTC held, both at 1.0.21
     clearRecords();
-    switchToBootloader();
 
     GetParam().road(*this);
+    if (IsSkipped()) return;
     ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
     for (const std::string& line : GetParam().logLines)
         EXPECT_TRUE(m_timeline.has(line)) << line << "\n" << dump(m_timeline.events());
-    expectEveryAppletBack();
+    for (const std::string& line : m_timeline.startingWith(kNotYetRestored))
+        EXPECT_NE(std::find(GetParam().logLines.begin(), GetParam().logLines.end(), line),
+                  GetParam().logLines.end())
+            << line << "\n"
+            << dump(m_timeline.events());
+    GetParam().end(*this);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Road, RecoveryRoad,
-    ::testing::Values(RecoveryCase{"plainRoad",
-                                   [](AppletRecovery& r) {
-                                       r.reenumerate();
-                                       r.updateFirmware();
-                                       r.reenumerate();
-                                   },
-                                   {}},
-                      RecoveryCase{"replugOnTheBootloaderPage",
-                                   [](AppletRecovery& r) {
-                                       r.reenumerate();
-                                       r.replug();
-                                       r.updateFirmware();
-                                       r.reenumerate();
-                                   },
-                                   {}},
-                      RecoveryCase{"goneDuringTheReenumerationBackInTime",
-                                   [](AppletRecovery& r) {
-                                       r.token().unplug();
-                                       r.model().switchingEnumThread();
-                                       ASSERT_TRUE(r.waitForEvent("switching:true", 2));
-                                       r.token().plug();
-                                       ASSERT_TRUE(r.waitForWorkflows());
-                                       ASSERT_TRUE(r.timeline().has("bootloader:true"));
-                                       r.updateFirmware();
-                                       r.reenumerate();
-                                   },
-                                   {}},
-                      // The listing gives up after its full bound: this road takes half a minute.
-                      RecoveryCase{"goneDuringTheReenumerationBackTooLate",
-                                   [](AppletRecovery& r) {
-                                       r.token().unplug();
-                                       r.reenumerate();
-                                       ASSERT_TRUE(r.timeline().has(
-                                           "log:SwitchingEnum error, please try again."));
-                                       r.plugBack();
-                                       r.updateFirmware();
-                                       r.reenumerate();
-                                   },
-                                   {}},
-                      RecoveryCase{"goneAtLineSixOfTheBootloaderScript",
-                                   [](AppletRecovery& r) { goneAtScriptLine(r, 6); },
-                                   {}},
-                      RecoveryCase{"goneAtLineSevenOfTheFirmwareScript",
-                                   [](AppletRecovery& r) {
-                                       refuse(r.server(), vorsim::SimMethod::getBootloaderScript);
-                                       goneAtScriptLine(r, 7);
-                                   },
-                                   {}},
-                      RecoveryCase{"serverDownWhenTheUpdateStarts",
-                                   [](AppletRecovery& r) {
-                                       failsAtStart(r,
-                                                    [&] { r.setAllMethods(transportFailure()); });
-                                   },
-                                   kFirmwareNotHad},
-                      RecoveryCase{"firmwareScriptRefused",
-                                   [](AppletRecovery& r) {
-                                       failsAtStart(r, [&] {
-                                           refuse(r.server(), vorsim::SimMethod::getCosScript);
-                                       });
-                                   },
-                                   kFirmwareNotHad},
-                      RecoveryCase{"goneDuringTheFirstReinstall",
-                                   [](AppletRecovery& r) {
-                                       r.reenumerate();
-                                       r.updateFirmware();
-                                       r.token().unplugAtLine(2);
-                                       r.reenumerate();
-                                       r.plugBack();
-                                   },
-                                   {kNotYetRestored + "U2F, BTC" + kPlugInAgain}},
-                      RecoveryCase{"serverDownDuringTheReinstall",
-                                   [](AppletRecovery& r) {
-                                       r.reenumerate();
-                                       r.updateFirmware();
-                                       r.server().controls().set(vorsim::SimMethod::getScript,
-                                                                 transportFailure());
-                                       r.reenumerate();
-                                       r.server().controls().reset();
-                                       r.replug();
-                                   },
-                                   {kNotYetRestored + "U2F, BTC" + kPlugInAgain}},
-                      RecoveryCase{"restartOnTheBootloaderPage",
-                                   [](AppletRecovery& r) {
-                                       r.reenumerate();
-                                       r.restart();
-                                       r.updateFirmware();
-                                       r.reenumerate();
-                                   },
-                                   {}},
-                      RecoveryCase{"switchBackAfterARestart",
-                                   [](AppletRecovery& r) {
-                                       r.reenumerate();
-                                       r.restart();
-                                       const int plugs = r.token().plugCount();
-                                       r.model().convertScriptThread(false);
-                                       ASSERT_TRUE(r.waitForEvent("operator:true"));
-                                       ASSERT_TRUE(r.token().waitPlugged(TokenMode::Normal,
-                                                                         plugs + 1, kReplugBound));
-                                       r.reenumerate();
-                                       // The firmware was not updated: BTC comes back at the newest
-                                       // version all the same, and the firmware is updated by
-                                       // another road.
-                                   },
-                                   {}}),
+    ::testing::Values(
+        RecoveryCase{"plainRoad", afterSwitch(firmwareRoad), {}},
+        RecoveryCase{"replugOnTheBootloaderPage",
+                     afterSwitch([](AppletRecovery& r) {
+                         r.reenumerate();
+                         r.replug();
+                         r.updateFirmware();
+                         r.reenumerate();
+                     }),
+                     {}},
+        RecoveryCase{"goneDuringTheReenumerationBackInTime",
+                     afterSwitch([](AppletRecovery& r) {
+                         r.token().unplug();
+                         r.model().switchingEnumThread();
+                         ASSERT_TRUE(r.waitForEvent("switching:true", 2));
+                         r.token().plug();
+                         ASSERT_TRUE(r.waitForWorkflows());
+                         ASSERT_TRUE(r.timeline().has("bootloader:true"));
+                         r.updateFirmware();
+                         r.reenumerate();
+                     }),
+                     {}},
+        // The listing gives up after its full bound: this road takes half a minute.
+        RecoveryCase{"goneDuringTheReenumerationBackTooLate",
+                     afterSwitch([](AppletRecovery& r) {
+                         r.token().unplug();
+                         r.reenumerate();
+                         ASSERT_TRUE(
+                             r.timeline().has("log:SwitchingEnum error, please try again."));
+                         r.plugBack();
+                         r.updateFirmware();
+                         r.reenumerate();
+                     }),
+                     {}},
+        RecoveryCase{"goneAtLineSixOfTheBootloaderScript",
+                     afterSwitch([](AppletRecovery& r) { goneAtScriptLine(r, 6); }),
+                     {}},
+        RecoveryCase{"goneAtLineSevenOfTheFirmwareScript",
+                     afterSwitch([](AppletRecovery& r) {
+                         refuse(r.server(), vorsim::SimMethod::getBootloaderScript);
+                         goneAtScriptLine(r, 7);
+                     }),
+                     {}},
+        RecoveryCase{"serverDownWhenTheUpdateStarts", afterSwitch([](AppletRecovery& r) {
+                         failsAtStart(r, [&] { r.setAllMethods(transportFailure()); });
+                     }),
+                     kFirmwareNotHad},
+        RecoveryCase{"firmwareScriptRefused", afterSwitch([](AppletRecovery& r) {
+                         failsAtStart(r,
+                                      [&] { refuse(r.server(), vorsim::SimMethod::getCosScript); });
+                     }),
+                     kFirmwareNotHad},
+        RecoveryCase{"goneDuringTheFirstReinstall",
+                     afterSwitch(goneAtReinstallLine(2)),
+                     {kNotYetRestored + "U2F, BTC" + kPlugInAgain}},
+        RecoveryCase{"serverDownDuringTheReinstall",
+                     afterSwitch([](AppletRecovery& r) {
+                         r.reenumerate();
+                         r.updateFirmware();
+                         r.server().controls().set(vorsim::SimMethod::getScript,
+                                                   transportFailure());
+                         r.reenumerate();
+                         r.server().controls().reset();
+                         r.replug();
+                     }),
+                     {kNotYetRestored + "U2F, BTC" + kPlugInAgain}},
+        RecoveryCase{"restartOnTheBootloaderPage",
+                     afterSwitch([](AppletRecovery& r) {
+                         r.reenumerate();
+                         r.restart();
+                         r.updateFirmware();
+                         r.reenumerate();
+                     }),
+                     {}},
+        RecoveryCase{"switchBackAfterARestart",
+                     afterSwitch([](AppletRecovery& r) {
+                         r.reenumerate();
+                         r.restart();
+                         const int plugs = r.token().plugCount();
+                         r.model().convertScriptThread(false);
+                         ASSERT_TRUE(r.waitForEvent("operator:true"));
+                         ASSERT_TRUE(
+                             r.token().waitPlugged(TokenMode::Normal, plugs + 1, kReplugBound));
+                         r.reenumerate();
+                         // The firmware was not updated: BTC comes back at the newest
+                         // version all the same, and the firmware is updated by
+                         // another road.
+                     }),
+                     {}},
+        // The row building before the switch could not read BTC's version: the
+        // switch reads the applets again.
+        RecoveryCase{"versionReadFailedInTheLastRowBuilding",
+                     [](AppletRecovery& r) {
+                         r.token().forceStatus(kBtcSelect, 0x6A82, 1);
+                         r.buildRows();
+                         r.switchToBootloader();
+                         firmwareRoad(r);
+                     },
+                     {}},
+        RecoveryCase{"appletUnreadableAtTheSwitch",
+                     switchWhileUnreadable(kBtcSelect, 0x6A82),
+                     {kAppletsUnreadable, kSwitchFailed},
+                     nothingSwitchedNorRecorded},
+        RecoveryCase{"listUnreadableAtTheSwitch",
+                     switchWhileUnreadable(kAppletListRead, 0x6F00),
+                     {kAppletsUnreadable, kSwitchFailed},
+                     nothingSwitchedNorRecorded},
+        // The device switched, but its answer never came: the page re-enumerates
+        // all the same and finds it in bootloader mode.
+        RecoveryCase{"switchAnswerLost",
+                     [](AppletRecovery& r) {
+                         const int plugs = r.token().plugCount();
+                         r.token().loseAnswerAtLine(1);
+                         r.model().convertScriptThread(true);
+                         ASSERT_TRUE(r.waitForEvent("operator:false"));
+                         ASSERT_TRUE(
+                             r.token().waitPlugged(TokenMode::Bootloader, plugs + 1, kReplugBound));
+                         r.reenumerate();
+                         ASSERT_TRUE(r.timeline().has("bootloader:true"));
+                         r.updateFirmware();
+                         r.reenumerate();
+                     },
+                     {}},
+        RecoveryCase{"recordUnwritable",
+                     [](AppletRecovery& r) {
+                         ASSERT_TRUE(QDir().mkpath(kAppletsToRestoreFile + "/held"));
+                         r.switchRefused();
+                     },
+                     {kNotRecorded, kSwitchFailed},
+                     [](AppletRecovery& r) { r.expectNothingSwitched(); }},
+        // The record of applets all back cannot be removed; the user then
+        // uninstalls BTC and starts the program again.
+        RecoveryCase{"recordNotReplaceableThenUninstallAndRestart",
+                     afterSwitch([](AppletRecovery& r) {
+                         r.reenumerate();
+                         r.updateFirmware();
+                         ImmutableFile locked(kAppletsToRestoreFile);
+                         if (!locked.held()) GTEST_SKIP() << "files cannot be made immutable here";
+                         r.reenumerate();
+                         locked.release();
+                         r.uninstall(kBtc, "1.0.22", "BTC");
+                         r.restart();
+                     }),
+                     {kRecordNotUpdated},
+                     [](AppletRecovery& r) {
+                         r.expectSettledWith({{bytesOf(kU2f), 0x01000201}});
+                         EXPECT_EQ(r.timeline().count("recovering:BTC"), 1u);
+                         EXPECT_FALSE(QFile::exists(kAppletsToRestoreFile));
+                     }},
+        // U2F's install script comes first, whole; then BTC's.
+        RecoveryCase{"goneDuringTheSecondReinstall",
+                     afterSwitch(goneAtReinstallLine(
+                         static_cast<int>(
+                             vorsim::script::installScript(bytesOf(kU2f), 0x01000201, 900).size()) +
+                         2)),
+                     {kNotYetRestored + "BTC" + kPlugInAgain}},
+        // Damaged while the program was closed on the bootloader page.
+        RecoveryCase{"damagedRecord",
+                     afterSwitch(
+                         [](AppletRecovery& r) {
+                             r.reenumerate();
+                             ASSERT_TRUE(r.model().waitForWorkers(std::chrono::seconds(30)));
+                             writeBytes(kAppletsToRestoreFile, "\x13 not a record \x7f");
+                             r.restart();
+                             r.updateFirmware();
+                             r.reenumerate();
+                         }),
+                     {kRecordUnreadable},
+                     [](AppletRecovery& r) {
+                         r.expectSettledWith({});
+                         EXPECT_TRUE(r.timeline().startingWith("recovering:").empty());
+                         const QStringList aside = damagedRecordsKeptAside();
+                         ASSERT_EQ(aside.size(), 1);
+                         EXPECT_EQ(fileBytes(aside.front()), QByteArray("\x13 not a record \x7f"));
+                         EXPECT_FALSE(QFile::exists(kAppletsToRestoreFile));
+                     }},
+        // The server stops offering U2F while the device is in bootloader mode.
+        RecoveryCase{"appletNotOffered",
+                     afterSwitch(
+                         [](AppletRecovery& r) {
+                             r.reenumerate();
+                             vorsim::SimCatalogue offer = r.server().catalogue();
+                             offer.applets.erase(offer.applets.begin() + 2);  // U2F
+                             r.server().setCatalogue(offer);
+                             r.replug();
+                             r.updateFirmware();
+                             r.reenumerate();
+                             r.replug();
+                         }),
+                     {kNotOffered + "U2F."},
+                     [](AppletRecovery& r) {
+                         r.expectSettledWith({{bytesOf(kBtc), 0x01000202}});
+                         EXPECT_EQ(r.timeline().count(kNotOffered + "U2F."), 2u);
+                         EXPECT_EQ(r.timeline().count("recovering:U2F"), 0u);
+                         const AppletsToRestore kept = loadAppletsToRestore(kAppletsToRestoreFile);
+                         ASSERT_EQ(kept.size(), 1u);
+                         EXPECT_EQ(kept.begin()->second.count(kU2f), 1u);
+                     }}),
     [](const ::testing::TestParamInfo<RecoveryCase>& info) { return info.param.name; });
+
+// The program starts with a record already on disk, from an earlier run.
+struct RecordAtStartCase {
+    const char* name;
+    vorsim::TokenOptions token;
+    QByteArray (*record)();
+    std::vector<std::string> logLines;
+    Road end;
+};
+
+void PrintTo(const RecordAtStartCase& row, std::ostream* os) { *os << row.name; }
+
+const std::string kSerial = "VORIO00000000001";
+
+vorsim::TokenOptions holding(const Applets& applets) {
+    vorsim::TokenOptions options = genuineToken();
+    options.state.applets = applets;
+    return options;
+}
+
+vorsim::TokenOptions inBootloaderMode() {
+    vorsim::TokenOptions options = holding({});
+    options.state.mode = TokenMode::Bootloader;
+    return options;
+}
+
+QByteArray olderRecord() {
+    return formatAppletsToRestore(
+        {{kSerial, {{kU2f, {"U2F", "1.0.21"}}, {kBtc, {"BTC", "1.0.21"}}}}});
+}
+
+QByteArray cutRecord() { return olderRecord().left(olderRecord().size() - 4); }
+
+QByteArray garbage() { return QByteArray("\x00\xff\x13 not a record \x7f", 18); }
+
+std::vector<std::string> scriptRequests(vorsim::SimUpdateServer& server) {
+    std::vector<std::string> asked;
+    for (const auto& r : server.requests().of<vorlanewallet::ScriptRequest>(SimMethod::getScript))
+        asked.push_back(r.appletid() + " " + r.appleversion());
+    return asked;
+}
+
+void expectKeptAsideUnread(AppletRecovery& r, const QByteArray& record) {
+    const QStringList aside = damagedRecordsKeptAside();
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(fileBytes(aside.front()), record);
+    EXPECT_FALSE(QFile::exists(kAppletsToRestoreFile));
+    EXPECT_TRUE(scriptRequests(r.server()).empty());
+}
+
+class RecordAtStart : public AppletRecovery,
+                      public ::testing::WithParamInterface<RecordAtStartCase> {};
+
+TEST_P(RecordAtStart, IsReadAsTheUserWasTold) {
+    writeBytes(kAppletsToRestoreFile, GetParam().record());
+    start(GetParam().token);
+    verify();
+    if (!m_model->isBootLoader()) buildRows();
+    ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
+    for (const std::string& line : GetParam().logLines)
+        EXPECT_TRUE(m_timeline.has(line)) << line << "\n" << dump(m_timeline.events());
+    GetParam().end(*this);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, RecordAtStart,
+    ::testing::Values(
+        // Only what the device lacks is installed, at the server's newest version.
+        RecordAtStartCase{
+            "heldAppletLeavesAndTheNewestIsAsked",
+            holding({{bytesOf(kU2f), 0x01000201}}),
+            olderRecord,
+            {},
+            [](AppletRecovery& r) {
+                EXPECT_EQ(scriptRequests(r.server()), std::vector<std::string>{kBtc + " 1.0.22"});
+                EXPECT_EQ(r.timeline().startingWith("recovering:"),
+                          std::vector<std::string>{"recovering:BTC"});
+                r.expectSettledWith({{bytesOf(kU2f), 0x01000201}, {bytesOf(kBtc), 0x01000202}});
+                EXPECT_FALSE(QFile::exists(kAppletsToRestoreFile));
+            }},
+        RecordAtStartCase{"bootloaderModeWaitsForNormalMode",
+                          inBootloaderMode(),
+                          olderRecord,
+                          {},
+                          [](AppletRecovery& r) {
+                              EXPECT_TRUE(scriptRequests(r.server()).empty());
+                              EXPECT_TRUE(r.timeline().startingWith(kNotYetRestored).empty())
+                                  << dump(r.timeline().events());
+                              EXPECT_EQ(fileBytes(kAppletsToRestoreFile), olderRecord());
+                          }},
+        RecordAtStartCase{"garbageIsKeptAside",
+                          holding({}),
+                          garbage,
+                          {kRecordUnreadable},
+                          [](AppletRecovery& r) { expectKeptAsideUnread(r, garbage()); }},
+        RecordAtStartCase{"cutRecordIsKeptAside",
+                          holding({}),
+                          cutRecord,
+                          {kRecordUnreadable},
+                          [](AppletRecovery& r) { expectKeptAsideUnread(r, cutRecord()); }},
+        RecordAtStartCase{"oversizedRecordIsKeptAside",
+                          holding({}),
+                          oversizedRecord,
+                          {kRecordUnreadable},
+                          [](AppletRecovery& r) { expectKeptAsideUnread(r, oversizedRecord()); }}),
+    [](const ::testing::TestParamInfo<RecordAtStartCase>& info) { return info.param.name; });
 
 TEST_F(AppletRecovery, AFailedReinstallIsRetriedAtEachPlugUntilItSucceeds) {
     startVerifiedWithRows();
