@@ -325,20 +325,19 @@ AppletVersionMap CVorKey::GetAppletVersionMap() {
 
 bool CVorKey::readEveryAppletVersion(VOR_UINT16 deviceID, AppletVersionMap& versions) {
     versions.clear();
-    bool everyOne = true;
+    bool everyVersionRead = true;
+    bool listed = false;
     try {
-        everyOne = forEachAppletVersion(deviceID,
-                                        [&](const std::string& aid, const char* version) {
-                                            if (version == nullptr)
-                                                everyOne = false;
-                                            else
-                                                versions[aid] = version;
-                                        }) &&
-                   everyOne;
+        listed = forEachAppletVersion(deviceID, [&](const std::string& aid, const char* version) {
+            if (version == nullptr)
+                everyVersionRead = false;
+            else
+                versions[aid] = version;
+        });
     } catch (...) {
-        everyOne = false;
+        // The list stays unread.
     }
-    return everyOne;
+    return listed && everyVersionRead;
 }
 
 std::vector<std::string> CVorKey::GetAppletVersion() {

@@ -1,5 +1,6 @@
 #include "context/coinaddresses.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,11 +27,10 @@ const BitcoinNetwork kLitecoin{{0x30, 0x32, 0x05}, "ltc"};
 bool onNetwork(const BitcoinNetwork& network, const std::string& address) {
     std::vector<unsigned char> payload;
     if (base58::DecodeBase58Check(address, payload)) {
-        bool known = false;
-        for (unsigned char version : network.versions) {
-            known = known || (!payload.empty() && payload[0] == version);
+        if (payload.empty() || std::find(network.versions.begin(), network.versions.end(),
+                                         payload[0]) == network.versions.end()) {
+            return false;
         }
-        if (!known) return false;
     } else if (bech32::decode(address).first != network.bech32Part) {
         return false;
     }
