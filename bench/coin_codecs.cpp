@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include "context/coinaddresses.h"
 #include "formats/base58.h"
 #include "formats/bech32.h"
 #include "formats/cashaddr.h"
@@ -27,5 +28,13 @@ void BM_CashaddrDecode(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(cashaddr::Decode(address));
 }
 BENCHMARK(BM_CashaddrDecode);
+
+// A text far longer than any address is refused without being decoded; its Base58 decoding
+// alone would take seconds.
+void BM_LongTextRefusedAsAddress(benchmark::State& state) {
+    const std::string text(100'000, 'z');
+    for (auto _ : state) benchmark::DoNotOptimize(vor::coinPays(VOR_COINTYPE_BTC, text.c_str()));
+}
+BENCHMARK(BM_LongTextRefusedAsAddress);
 
 }  // namespace

@@ -31,7 +31,8 @@ typedef enum {
     VOR_ENUM_COINTYPE_BTC_MAX = 0x7FFFFFFF
 } VOR_ENUM_COINTYPE_BTC;
 
-/* Display unit on the device; the library passes the number on without reading it. */
+/* Display unit on the device; the library passes the number on without reading it, as the one
+   byte the applet takes. */
 typedef enum {
     VOR_BTC_UNIT_SATOSHI = 0,
     VOR_BTC_UNIT_MBTC = 1,

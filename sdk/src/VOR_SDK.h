@@ -76,7 +76,10 @@ VOR_RV VOR_SetTimeOut(VOR_UINT16 contextID, VOR_UINT16 timeout);
    previous transaction id other than 64 hex digits and a payment or USDT recipient address the
    context's coin cannot pay: Bitcoin and USDT pay Base58Check versions 00 and 05 and bech32
    "bc", Litecoin Base58Check versions 30, 32 and 05 and bech32 "ltc", Bitcoin Cash cashaddr
-   "bitcoincash". */
+   "bitcoincash". So do a transaction type other than legacy and segwit, a unit above 255, a
+   transaction without inputs or without outputs, and an amount, or a sum of the inputs' or of
+   the outputs' amounts, above the coin's money supply: 21 million coins of 10^8 units for
+   Bitcoin, Bitcoin Cash and USDT, 84 million for Litecoin. */
 VOR_RV VOR_GetHDNodeBTC(VOR_UINT16 contextID, BIP32_Path path, char** xpub);
 VOR_RV VOR_GetMainHDNodeBTC(VOR_UINT16 contextID, char** xpub);
 VOR_RV VOR_SetUnitBTC(VOR_UINT16 contextID, VOR_BTC_UNIT_TYPE unit);
@@ -86,11 +89,12 @@ VOR_RV VOR_SignTransactionBTC(VOR_UINT16 contextID, const INPUT_BTC* inputs, VOR
                               const OUTPUT_BTC* outputs, VOR_UINT16 outputCount,
                               VOR_UINT32 lockTime, char** raw);
 /* Fills outputs[0] with the Omni Layer payload and outputs[1] with the payment of 546 units to
-   the recipient, whose pointer (not a copy) it keeps: the text must outlive the records. */
+   the recipient, whose pointer (not a copy) it keeps: the text must outlive the records. Only on
+   a Bitcoin or USDT context. */
 VOR_RV VOR_BuildUSDTOutputs(VOR_UINT16 contextID, const char* recipient, VOR_UINT64 amount,
                             OUTPUT_BTC outputs[2]);
 
-/* Ethereum family: Ethereum and Ethereum Classic. The chain id of a context is 0 to 255, the
+/* Ethereum family: Ethereum and Ethereum Classic. The chain id of a context is 1 to 255, the
    byte the device signs. Gas price and value are decimal texts in wei below 2^256 (an empty
    value is 0); the recipient is empty or "0x" (a contract creation) or 40 hex digits, all lower
    case, all upper case or with the EIP-55 checksum in mixed case; the data whole bytes of hex

@@ -1,5 +1,6 @@
 // The exported functions of the Bitcoin family.
 #include <cctype>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -46,7 +47,8 @@ bool outputUsable(const OUTPUT_BTC& output) {
 // one of a key.
 bool recordsUsable(const INPUT_BTC* inputs, VOR_UINT16 inputCount, const OUTPUT_BTC* outputs,
                    VOR_UINT16 outputCount) {
-    if ((inputCount != 0 && inputs == nullptr) || (outputCount != 0 && outputs == nullptr)) {
+    // No node takes a transaction without inputs or without outputs.
+    if (inputCount == 0 || outputCount == 0 || inputs == nullptr || outputs == nullptr) {
         return false;
     }
     for (VOR_UINT16 i = 0; i < inputCount; ++i) {
@@ -82,6 +84,27 @@ bool payable(VOR_UINT16 contextID, const OUTPUT_BTC* outputs, VOR_UINT16 outputC
     return true;
 }
 
+// The inputs' amounts and the outputs' amounts each within the coin's money supply; for usable
+// records.
+bool movable(VOR_UINT16 contextID, const INPUT_BTC* inputs, VOR_UINT16 inputCount,
+             const OUTPUT_BTC* outputs, VOR_UINT16 outputCount) {
+    const std::shared_ptr<ContextBTC> context = unactivated(contextID);
+    if (!context) {
+        return true;
+    }
+    std::vector<uint64_t> spent;
+    for (VOR_UINT16 i = 0; i < inputCount; ++i) {
+        spent.push_back(inputs[i].amount);
+    }
+    std::vector<uint64_t> paid;
+    for (VOR_UINT16 i = 0; i < outputCount; ++i) {
+        paid.push_back(vor::enumBits(outputs[i].type) == VOR_BTC_OUTPUT_PAYMENT
+                           ? outputs[i].payment.amount
+                           : outputs[i].nullData.amount);
+    }
+    return context->canMove(spent) && context->canMove(paid);
+}
+
 VOR_RV argumentBadUnless(bool sound) { return sound ? VOR_RV_OK : VOR_RV_ARGUMENT_BAD; }
 
 }  // namespace
@@ -100,7 +123,8 @@ VOR_RV VOR_GetMainHDNodeBTC(VOR_UINT16 contextID, char** xpub) {
 }
 
 VOR_RV VOR_SetUnitBTC(VOR_UINT16 contextID, VOR_BTC_UNIT_TYPE unit) {
-    if (!vor::fitsEnum(vor::enumBits(unit))) {
+    // The applet gets the unit's low byte: a larger number would reach it as another unit.
+    if (vor::enumBits(unit) > 0xFF) {
         return VOR_RV_ARGUMENT_BAD;
     }
     return withContext<ContextBTC>(contextID, [&](ContextBTC& c) { return c.setUnit(unit); });
@@ -123,6 +147,7 @@ VOR_RV VOR_SignTransactionBTC(VOR_UINT16 contextID, const INPUT_BTC* inputs, VOR
                               VOR_UINT32 lockTime, char** raw) {
     const VOR_RV checked = vor::guarded([&] {
         return argumentBadUnless(recordsUsable(inputs, inputCount, outputs, outputCount) &&
+                                 movable(contextID, inputs, inputCount, outputs, outputCount) &&
                                  payable(contextID, outputs, outputCount));
     });
     if (checked != VOR_RV_OK) {
@@ -142,7 +167,7 @@ VOR_RV VOR_BuildUSDTOutputs(VOR_UINT16 contextID, const char* recipient, VOR_UIN
     }
     const VOR_RV checked = vor::guarded([&] {
         const std::shared_ptr<ContextBTC> context = unactivated(contextID);
-        return argumentBadUnless(!context || context->canPay(recipient));
+        return argumentBadUnless(!context || context->canPayUsdt(recipient));
     });
     if (checked != VOR_RV_OK) {
         return checked;

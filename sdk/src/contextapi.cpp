@@ -55,9 +55,10 @@ VOR_RV VOR_CreateContextBTC(CONTEXT_PARAMS_BTC params, VOR_UINT16 deviceID, VOR_
             return VOR_RV_ARGUMENT_BAD;
         }
         // The applet gets the coin type's low byte: a larger number would reach it as another
-        // coin.
+        // coin. A transaction of any other type could be neither serialized nor signed.
+        const uint32_t transType = vor::enumBits(params.transType);
         if (vor::enumBits(params.coinType) > 0xFF ||
-            !vor::fitsEnum(vor::enumBits(params.transType))) {
+            (transType != VOR_BTC_TRANS_LEGACY && transType != VOR_BTC_TRANS_SEGWIT)) {
             return VOR_RV_ARGUMENT_BAD;
         }
         return createContext(deviceID, contextID,
@@ -68,9 +69,10 @@ VOR_RV VOR_CreateContextBTC(CONTEXT_PARAMS_BTC params, VOR_UINT16 deviceID, VOR_
 VOR_RV VOR_CreateContextETH(CONTEXT_PARAMS_ETH params, VOR_UINT16 deviceID, VOR_UINT16* contextID) {
     return vor::guarded([&]() -> VOR_RV {
         // The device signs the chain id's low byte alone: a larger one would be signed for
-        // another chain, where the transaction could be replayed.
+        // another chain, where the transaction could be replayed. Chain id 0 names no chain; its
+        // signature carries a v no node reads.
         if (params.mainPath == nullptr || !vor::isKeyPathText(params.mainPath) ||
-            contextID == nullptr || params.chainId < 0 || params.chainId > 0xFF) {
+            contextID == nullptr || params.chainId < 1 || params.chainId > 0xFF) {
             return VOR_RV_ARGUMENT_BAD;
         }
         return createContext(

@@ -16,7 +16,4 @@ uint32_t enumBits(const E& field) {
     return bits;
 }
 
-// Whether the C++ enumeration can hold the value.
-constexpr bool fitsEnum(uint32_t bits) { return bits <= 0x7FFFFFFF; }
-
 }  // namespace vor

@@ -5,6 +5,7 @@
 #include "btctransaction.h"
 #include "context/coinaddresses.h"
 #include "context/contextbtc.h"
+#include "context/moneysupply.h"
 #include "enumbits.h"
 #include "uchar_vector.h"
 
@@ -22,6 +23,15 @@ bool isSet(const VOR_ENUM_BOOL& flag) { return enumBits(flag) != 0; }
 }  // namespace
 
 bool ContextBTC::canPay(const char* address) const { return coinPays(coinType, address); }
+
+bool ContextBTC::canMove(const std::vector<uint64_t>& amounts) const {
+    return withinMoneySupply(coinType, amounts);
+}
+
+// The Omni Layer records of USDT live on Bitcoin alone.
+bool ContextBTC::canPayUsdt(const char* address) const {
+    return (coinType == VOR_COINTYPE_BTC || coinType == VOR_COINTYPE_USDT) && canPay(address);
+}
 
 uint64_t ContextBTC::signTX(std::vector<INPUT_BTC> inputs, std::vector<OUTPUT_BTC> outputs,
                             uint32_t lockTime, std::string& raw) {
@@ -69,7 +79,7 @@ uint64_t ContextBTC::signTX(std::vector<INPUT_BTC> inputs, std::vector<OUTPUT_BT
 
 uint64_t ContextBTC::buildUSDTOutputs(const char* address, uint64_t amount, OUTPUT_BTC& payload,
                                       OUTPUT_BTC& payment) {
-    if (!canPay(address)) {
+    if (!canPayUsdt(address)) {
         return VOR_RV_ARGUMENT_BAD;
     }
     bitcoin::util::uchar_vector data{std::string(kOmniSimpleSendHeader)};

@@ -26,11 +26,15 @@ public:
                             uint32_t lockTime, std::string& raw);
     // Whether a payment of the context's coin can go to the address (coinPays()).
     bool canPay(const char* address) const;
+    // Whether the amounts, each and summed, fit the coin's money supply (withinMoneySupply()).
+    bool canMove(const std::vector<uint64_t>& amounts) const;
+    // Whether USDT can go to the address: on a Bitcoin or USDT context, to a payable address.
+    bool canPayUsdt(const char* address) const;
     // Keeps unit even when the device refuses it.
     virtual uint64_t setUnit(VOR_BTC_UNIT_TYPE unit);
     // The Omni Layer simple send of `amount` to `address` (the pointer itself is kept) as a
-    // null-data record and a 546-unit payment record. An address the coin cannot pay is a bad
-    // argument and the records are left alone.
+    // null-data record and a 546-unit payment record. An address USDT cannot go to
+    // (canPayUsdt()) is a bad argument and the records are left alone.
     virtual uint64_t buildUSDTOutputs(const char* address, uint64_t amount, OUTPUT_BTC& payload,
                                       OUTPUT_BTC& payment);
 

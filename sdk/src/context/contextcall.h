@@ -13,16 +13,18 @@
 
 namespace vor {
 
-// The course of an exported coin function: the context is fetched (and activated when another
-// was used last) and, when it is of the family F, `op` runs on it. The context's device is held
+// The course of an exported coin function: when the context is of the family F, it is fetched
+// (and activated when another was used last) and `op` runs on it. The context's device is held
 // from the activation to the end of `op`, so no other thread's command lands in between.
-// Unregistered handles and contexts of the other family give VOR_RV_ARGUMENT_BAD.
+// Unregistered handles and contexts of the other family give VOR_RV_ARGUMENT_BAD before the
+// activation, so nothing is sent.
 template <class F, class Op>
 VOR_RV withContext(VOR_UINT16 contextID, Op&& op) {
     return guarded([&]() -> VOR_RV {
         AutoContextManager* registry = contextRegistry();
         const std::shared_ptr<Context> context = registry->find(contextID);
-        if (!context) {
+        F* member = dynamic_cast<F*>(context.get());
+        if (member == nullptr) {
             return VOR_RV_ARGUMENT_BAD;
         }
         const std::shared_ptr<TokenInterface> token = context->device();
@@ -30,9 +32,8 @@ VOR_RV withContext(VOR_UINT16 contextID, Op&& op) {
         if (token) {
             hold = std::make_unique<ExclusiveUse>(*token);
         }
-        const std::shared_ptr<Context> current = registry->getOne(contextID);
-        F* member = dynamic_cast<F*>(current.get());
-        if (member == nullptr) {
+        // Cleared by another thread meanwhile.
+        if (registry->getOne(contextID) != context) {
             return VOR_RV_ARGUMENT_BAD;
         }
         return op(*member);

@@ -273,14 +273,15 @@ TEST_F(EthFunctions, BitcoinContextsAreNotEthereumContexts) {
                                    deviceID, &btc),
               VOR_RV_OK);
     contexts.push_back(btc);
+    forget();
     char* text = nullptr;
-    answer({"9000", "9000", "9000", "9000"});
     EXPECT_EQ(VOR_GetAddressETH(btc, kFirst, 0, &text), VOR_RV_ARGUMENT_BAD);
     EXPECT_EQ(VOR_SignTransactionETH(btc, kFirst, 0, 21000, "1", kRecipient.c_str(), "", "", &text),
               VOR_RV_ARGUMENT_BAD);
     EXPECT_EQ(VOR_BuildERC20AbiETH(btc, kRecipient.c_str(), "5", &text), VOR_RV_ARGUMENT_BAD);
     EXPECT_EQ(text, nullptr);
     EXPECT_EQ(VOR_GetAddressETH(0xFFFF, kFirst, 0, &text), VOR_RV_ARGUMENT_BAD);
+    EXPECT_TRUE(sent().empty());  // not even the Bitcoin context's activation
 }
 
 }  // namespace

@@ -190,8 +190,8 @@ TEST_F(BtcTexts, UpperCaseIdSendsTheSameCommands) {
     EXPECT_EQ(token->receivedHex(), lowerSent);
 }
 
-// The USDT recipient must be an address the context's coin can pay; the records stay untouched
-// otherwise.
+// The USDT recipient must be an address the context's coin can pay, on a Bitcoin or USDT
+// context; the records stay untouched otherwise.
 struct RecipientCase {
     const char* name;
     VOR_ENUM_COINTYPE_BTC coinType;
@@ -222,7 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         RecipientCase{"legacy", VOR_COINTYPE_USDT, kLegacyAddress, VOR_RV_OK},
         RecipientCase{"segwit", VOR_COINTYPE_USDT, kSegwitAddress, VOR_RV_OK},
-        RecipientCase{"cashOnCash", VOR_COINTYPE_BCH, kCashAddress, VOR_RV_OK},
+        // USDT's records live on Bitcoin alone.
+        RecipientCase{"cashOnCash", VOR_COINTYPE_BCH, kCashAddress, VOR_RV_ARGUMENT_BAD},
         RecipientCase{"badChecksum", VOR_COINTYPE_USDT, "1A1zP1eP5QGefi2DMPTfTL5SLmv7DivfNb",
                       VOR_RV_ARGUMENT_BAD},
         RecipientCase{"notAnAddress", VOR_COINTYPE_USDT, "x", VOR_RV_ARGUMENT_BAD},

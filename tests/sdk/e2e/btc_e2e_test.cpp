@@ -281,14 +281,13 @@ TEST_F(BtcSigning, ChangeEntriesSentToTheToken) {
     EXPECT_EQ(finalPiece.substr(finalPiece.size() - changePackage.size()), changePackage);
 }
 
-TEST_F(BtcSigning, ZeroOutputsStillReachTheToken) {
+// No node takes a transaction without outputs, so the token never signs one.
+TEST_F(BtcSigning, ZeroOutputsNeverReachTheToken) {
     const VOR_UINT16 ctx = context(kLegacy);
     std::string raw;
-    ASSERT_EQ(sign(ctx, twoInputs(), {}, raw), VOR_RV_OK);
-    const btcnode::Verdict verdict = btcnode::verify(raw, Rules::Legacy, spent(twoInputs()));
-    ASSERT_TRUE(verdict.tx);
-    EXPECT_TRUE(verdict.faults.empty());
-    EXPECT_TRUE(verdict.tx->outputs.empty());
+    EXPECT_EQ(sign(ctx, twoInputs(), {}, raw), VOR_RV_ARGUMENT_BAD);
+    EXPECT_TRUE(raw.empty());
+    EXPECT_TRUE(token->receivedHex().empty());
 }
 
 // What the token will not sign, and failures on the way back.
