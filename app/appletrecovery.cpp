@@ -27,7 +27,6 @@ QString displayName(const std::string& aid, const AppletToRestore& applet) {
 void AppletListModel::noteSwitch(bool isGetVM2BL) {
     std::lock_guard<std::mutex> lock(m_restoreMutex);
     m_pendingSwitch.reset();
-    m_recordedSwitch.reset();
     if (!isGetVM2BL) return;
     PendingSwitch pending;
     pending.serial = m_keySN;

@@ -1,6 +1,6 @@
 // The applets a switch to bootloader mode erases come back, whatever happens on the way: replugs,
 // a device gone during the re-enumeration or an update, server faults, a failed reinstall, a
-// restart of the program, another device in between.
+// restart of the program, another device in between, a full disk, a switch the device refuses.
 
 #include <gtest/gtest.h>
 
