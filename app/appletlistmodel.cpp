@@ -64,7 +64,8 @@ AppletListModel::AppletListModel(QObject* parent) : QAbstractListModel(parent) {
     m_roleNames.insert(ServerModelDataRole, "serverModelData");
 
     m_key.setSwitchPreparation(
-        [this](VOR_UINT16 deviceID) { return recordAppletsBeforeSwitch(deviceID); });
+        [this](VOR_UINT16 deviceID) { return recordAppletsBeforeSwitch(deviceID); },
+        [this] { undoRecordOfSwitch(); });
 }
 
 AppletListModel::~AppletListModel() {

@@ -193,6 +193,9 @@ private:
     // reads every applet of the device and records them; false, with a user log line, when
     // either fails.
     bool recordAppletsBeforeSwitch(VOR_UINT16 deviceID);
+    // The device refused that switch and kept its applets (on the controller's switch thread):
+    // its entry of the record goes back to what it was before the switch.
+    void undoRecordOfSwitch();
     // The record, read from its file on first use; with m_restoreMutex held.
     AppletsToRestore& restoreRecord();
     AppletsOfDevice appletsToRestoreOf(const std::string& serial);
@@ -256,11 +259,17 @@ private:
         std::string serial;
         AppletsOfDevice offered;  // name and newest version of each applet the server offers
     };
+    // What the last switch's record replaced: the device's entry, or none.
+    struct RecordedSwitch {
+        std::string serial;
+        std::optional<AppletsOfDevice> before;
+    };
     std::mutex m_restoreMutex;
     AppletsToRestore m_appletsToRestore;
     bool m_recordLoaded = false;
     bool m_recordUnsaved = false;
     std::optional<PendingSwitch> m_pendingSwitch;
+    std::optional<RecordedSwitch> m_recordedSwitch;
 
     // One workflow at a time: verification, row building and the applet workflows share the
     // members above. Only worker threads hold it for long.

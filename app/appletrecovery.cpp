@@ -8,6 +8,7 @@
 
 #include "appletlistmodel.h"
 #include "flowlock.h"
+#include "grpclient.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ bool AppletListModel::recordAppletsBeforeSwitch(VOR_UINT16 deviceID) {
     {
         std::lock_guard<std::mutex> lock(m_restoreMutex);
         pending.swap(m_pendingSwitch);
+        m_recordedSwitch.reset();
     }
     if (!pending) {
         qDebug().noquote() << "appletsToRestore: a switch that was not prepared";
@@ -68,6 +70,9 @@ bool AppletListModel::recordAppletsBeforeSwitch(VOR_UINT16 deviceID) {
     if (installed.empty()) return true;
     std::lock_guard<std::mutex> lock(m_restoreMutex);
     AppletsToRestore updated = restoreRecord();
+    RecordedSwitch recorded{pending->serial, std::nullopt};
+    const auto earlier = updated.find(pending->serial);
+    if (earlier != updated.end()) recorded.before = earlier->second;
     AppletsOfDevice& applets = updated[pending->serial];
     for (const auto& applet : installed) {
         const auto offered = pending->offered.find(applet.first);
@@ -80,9 +85,25 @@ bool AppletListModel::recordAppletsBeforeSwitch(VOR_UINT16 deviceID) {
     }
     m_appletsToRestore = std::move(updated);
     m_recordUnsaved = false;
+    m_recordedSwitch = std::move(recorded);
     qDebug().noquote() << "appletsToRestore: recorded" << applets.size() << "applets of"
                        << QString::fromStdString(pending->serial);
     return true;
+}
+
+void AppletListModel::undoRecordOfSwitch() {
+    std::lock_guard<std::mutex> lock(m_restoreMutex);
+    if (!m_recordedSwitch) return;
+    AppletsToRestore& record = restoreRecord();
+    if (m_recordedSwitch->before)
+        record[m_recordedSwitch->serial] = *m_recordedSwitch->before;
+    else
+        record.erase(m_recordedSwitch->serial);
+    qDebug().noquote() << "appletsToRestore: switch refused, record of"
+                       << QString::fromStdString(m_recordedSwitch->serial) << "put back";
+    m_recordedSwitch.reset();
+    m_recordUnsaved = !saveAppletsToRestore(kAppletsToRestoreFile, record);
+    if (m_recordUnsaved) m_key.LogToText(m_textMap.value(QStringLiteral("RestoreLog3")));
 }
 
 AppletsOfDevice AppletListModel::appletsToRestoreOf(const std::string& serial) {
@@ -118,6 +139,11 @@ void AppletListModel::runRecovery(const std::string& serial) {
         forgetApplets(serial, {});
         return;
     }
+    // The server may offer newer versions than when its list was read; an unreachable server
+    // leaves that list.
+    AppletInfoMap offer =
+        m_grpcClient->getAppid(m_hardwareModel, serial, ShowCosCersionDot(m_key.getCosversion()));
+    if (!offer.empty()) m_serverApps = std::move(offer);
     // What the device holds already (put back another way, or never erased) is not reinstalled.
     forgetApplets(serial, aidsOf(m_key.GetAppletVersionMap()));
     std::set<std::string> back;
@@ -126,7 +152,7 @@ void AppletListModel::runRecovery(const std::string& serial) {
         const QString aid = QString::fromStdString(entry.first);
         QString name = QString::fromStdString(entry.second.name);
         QString version = QString::fromStdString(entry.second.version);
-        // The server's list of this verification, when there is one, has the newest version.
+        // The server's list, when there is one, has the newest version.
         const auto offered = m_serverApps.find(entry.first);
         if (offered != m_serverApps.end() && !offered->second.versionInfo.empty()) {
             name = QString::fromStdString(offered->second.appletName);

@@ -79,11 +79,20 @@ std::optional<AppletsToRestore> parseAppletsToRestore(const QByteArray& bytes, Q
 
 namespace {
 
+// A name no file has yet: one damaged file never takes the place of another.
+QString asideName(const QString& fileName) {
+    const QString stamped =
+        fileName + QStringLiteral(".damaged-") +
+        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+    QString aside = stamped;
+    for (int n = 1; QFile::exists(aside); ++n)
+        aside = stamped + QLatin1Char('-') + QString::number(n);
+    return aside;
+}
+
 // The next record written must not take the place of what a damaged one may still hold.
 void keepAside(QFile& file) {
-    const QString aside =
-        file.fileName() + QStringLiteral(".damaged-") +
-        QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+    const QString aside = asideName(file.fileName());
     file.close();
     if (file.rename(aside))
         qDebug().noquote() << "appletsToRestore: damaged file kept as" << aside;
@@ -142,8 +151,11 @@ bool saveAppletsToRestore(const QString& path, const AppletsToRestore& record) {
         }
         return true;
     }
+    const QByteArray bytes = formatAppletsToRestore(record);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(formatAppletsToRestore(record)) < 0 ||
+    // commit() misses a failure of the last flush (a full disk): every byte is flushed and
+    // checked first, and an unfinished file never replaces the old one.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
         !file.commit()) {
         qDebug().noquote() << "appletsToRestore: cannot write" << path << ":" << file.errorString();
         return false;

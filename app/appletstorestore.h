@@ -39,5 +39,6 @@ enum class RecordRead {
 // `read`, when given, tells which.
 AppletsToRestore loadAppletsToRestore(const QString& path, RecordRead* read = nullptr);
 // Replaces the file as a whole (a new file renamed over the old one); an empty record removes
-// it. False, with a developer log line naming the file, when it cannot be written or removed.
+// it. False, with a developer log line naming the file, when it cannot be written whole or
+// removed; the old file then stays as it was.
 bool saveAppletsToRestore(const QString& path, const AppletsToRestore& record);

@@ -108,9 +108,12 @@ public:
     Q_INVOKABLE int ConvertDevice(const VOR_UINT16& deviceID, bool isVM2BL = true);
     Q_INVOKABLE void doDeviceConvert(bool isVM2BL = true);
     // Run by a switch to bootloader mode with the device's exchange lock held, right before the
-    // switch command; false refuses the switch, and nothing is sent. Set before any switch.
+    // switch command; false refuses the switch, and nothing is sent. `undo` is run when the
+    // device answers that command with a refusal and so stays in normal mode. Set before any
+    // switch.
     using SwitchPreparation = std::function<bool(VOR_UINT16 deviceID)>;
-    void setSwitchPreparation(SwitchPreparation prepare);
+    using SwitchUndo = std::function<void()>;
+    void setSwitchPreparation(SwitchPreparation prepare, SwitchUndo undo = {});
     // True when the run succeeded.
     Q_INVOKABLE bool doCosUpdate();
     Q_INVOKABLE bool doBootloaderUpdate();
@@ -210,6 +213,7 @@ private:
     bool m_isSwitching;
     QMap<QString, QString> m_errorTexts;
     SwitchPreparation m_switchPreparation;
+    SwitchUndo m_switchUndo;
 
     // Guards m_device, m_connectedID, m_bootLoaderState, m_isSwitching and the presence state.
     mutable std::mutex m_stateMutex;

@@ -47,6 +47,7 @@ int CVorKey::ConvertDevice(const VOR_UINT16& deviceID, bool isVM2BL) {
     setSwitching(true);
     LogToText(m_errorTexts.value("Error9"));
     std::string cancelFlag;
+    bool refusedByTheDevice = false;
     try {
         std::string apdu;
         if (!readSwitchScript(isVM2BL ? "vm2blScript" : "bl2vmScript", apdu)) {
@@ -74,11 +75,13 @@ int CVorKey::ConvertDevice(const VOR_UINT16& deviceID, bool isVM2BL) {
         if (isVM2BL && cancelFlag == "a5") {
             clearSwitching();
             qDebug() << "CosUpdateScript User cancel:" << answer.c_str();
+            refusedByTheDevice = true;
             throw std::runtime_error("refused by the user");
         }
         if (answer.size() < 4) throw std::runtime_error("short answer");
         if (answer.compare(answer.size() - 4, 2, "90") != 0) {
             qDebug() << "CosUpdateScript has error:" << answer.c_str();
+            refusedByTheDevice = isVM2BL;
             throw std::runtime_error("refused");
         }
         LogToText(m_errorTexts.value("Error02"));
@@ -88,6 +91,8 @@ int CVorKey::ConvertDevice(const VOR_UINT16& deviceID, bool isVM2BL) {
     } catch (...) {
         // The device stays in its mode: its departure is no longer expected.
         clearSwitching();
+        // Nothing was erased: what was prepared for the switch is undone.
+        if (refusedByTheDevice && m_switchUndo) m_switchUndo();
         if (cancelFlag == "a5")
             emit userCancelSignal();
         else
@@ -110,8 +115,9 @@ void CVorKey::converDeviceThread(const VOR_UINT16& deviceID, bool isVM2BL) {
              << "End";
 }
 
-void CVorKey::setSwitchPreparation(SwitchPreparation prepare) {
+void CVorKey::setSwitchPreparation(SwitchPreparation prepare, SwitchUndo undo) {
     m_switchPreparation = std::move(prepare);
+    m_switchUndo = std::move(undo);
 }
 
 void CVorKey::doDeviceConvert(bool isVM2BL) { converDeviceThread(currentDevice(), isVM2BL); }

@@ -148,6 +148,44 @@ INSTANTIATE_TEST_SUITE_P(
                       PreparationRow{"ToNormal", false, kSuccess, {"80ab1234"}, 0}),
     [](const ::testing::TestParamInfo<PreparationRow>& info) { return info.param.name; });
 
+// The device's refusal of the switch to bootloader mode undoes the preparation, for the device
+// stays in normal mode; any other end keeps it.
+struct UndoRow {
+    const char* name;
+    bool toBootloader;
+    CardAnswer answer;
+    int undos;
+};
+
+void PrintTo(const UndoRow& row, std::ostream* os) { *os << row.name; }
+
+class SwitchUndo : public ControllerFixture, public ::testing::WithParamInterface<UndoRow> {};
+
+TEST_P(SwitchUndo, FollowsOnlyARefusalOfTheDevice) {
+    const UndoRow& row = GetParam();
+    writeFile(row.toBootloader ? "vm2blScript" : "bl2vmScript", kScript);
+    int undos = 0;
+    key->setSwitchPreparation([](VOR_UINT16) { return true; }, [&] { ++undos; });
+    card->answerAt(0, row.answer);
+    testing::internal::CaptureStdout();
+    key->ConvertDevice(device(), row.toBootloader);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(undos, row.undos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SwitchUndo,
+                         ::testing::Values(UndoRow{"CancelledByTheUser", true, {"90a5"}, 1},
+                                           UndoRow{"NotConfirmed", true, {"6985"}, 1},
+                                           UndoRow{"FailedInTheDevice", true, {"6f00"}, 1},
+                                           UndoRow{"Accepted", true, {"9000"}, 0},
+                                           // The device may have switched all the same.
+                                           UndoRow{"AnswerLost", true, {"", true}, 0},
+                                           UndoRow{"AnswerTooShort", true, {"90"}, 0},
+                                           UndoRow{"BackToNormalFails", false, {"6985"}, 0}),
+                         [](const ::testing::TestParamInfo<UndoRow>& info) {
+                             return info.param.name;
+                         });
+
 // CONCURRENCY: the launcher returns at once; the switch runs towards bootloader mode by default.
 TEST_F(ControllerFixture, DoDeviceConvertRunsOnAThreadOfItsOwn) {
     writeFile("vm2blScript", kScript);

@@ -1,11 +1,18 @@
 #include "appletstorestore.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QStringList>
+#include <algorithm>
+#include <csignal>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "temporaryworkdir.h"
 
@@ -80,6 +87,57 @@ TEST_F(AppletsToRestoreFile, MissingMeansNothingToRestore) {
     EXPECT_FALSE(log.lines().filter("appletsToRestore").isEmpty());
 }
 
+std::string fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+// A save whose bytes do not all reach the disk: a child process may not grow a file beyond
+// `limit` bytes, as on a full disk.
+struct ShortWriteCase {
+    const char* name;
+    qint64 limit;
+};
+
+void PrintTo(const ShortWriteCase& row, std::ostream* os) { *os << row.name; }
+
+// What the child tells by its exit status.
+enum ChildExit { kSaveFailed = 0, kSaveSucceeded = 1, kNoFileSizeLimit = 2 };
+
+class ShortWrite : public InTemporaryWorkDir<::testing::TestWithParam<ShortWriteCase>> {};
+
+TEST_P(ShortWrite, FailsAndLeavesTheOldFileWhole) {
+    ASSERT_TRUE(saveAppletsToRestore(kAppletsToRestoreFile, kRecord));
+    AppletsToRestore larger = kRecord;
+    larger["VORIO00000000003"]["f07a35c19e8300534252000042544301"] = {"BTC", "1.0.22"};
+    ASSERT_GT(formatAppletsToRestore(larger).size(), GetParam().limit);
+
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // Past the limit a write fails with EFBIG instead of ending the process.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlim_t limit = static_cast<rlim_t>(GetParam().limit);
+        const rlimit fileSize{limit, limit};
+        if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0) ::_exit(kNoFileSizeLimit);
+        ::_exit(saveAppletsToRestore(kAppletsToRestoreFile, larger) ? kSaveSucceeded : kSaveFailed);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << WTERMSIG(status);
+    ASSERT_NE(WEXITSTATUS(status), kNoFileSizeLimit) << "the file size limit could not be set";
+    EXPECT_EQ(WEXITSTATUS(status), kSaveFailed) << "the short save was told a success";
+    EXPECT_EQ(fileBytes(kAppletsToRestoreFile), formatAppletsToRestore(kRecord).toStdString());
+    EXPECT_EQ(QDir().entryList(QDir::Files), QStringList{kAppletsToRestoreFile});
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, ShortWrite,
+                         ::testing::Values(ShortWriteCase{"nothingWritten", 0},
+                                           ShortWriteCase{"cutShort", 100}),
+                         [](const ::testing::TestParamInfo<ShortWriteCase>& info) {
+                             return info.param.name;
+                         });
+
 struct BadFileCase {
     const char* name;
     QByteArray bytes;
@@ -102,6 +160,23 @@ TEST_P(BadAppletsToRestoreFile, MeansNothingToRestoreAndIsKeptAside) {
     QFile kept(aside.front());
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), GetParam().bytes);
+}
+
+// Each run that finds a damaged file puts it aside; an earlier one is never overwritten.
+TEST_F(AppletsToRestoreFile, DamagedFilesOfTwoRunsAreBothKeptWithTheirOwnBytes) {
+    const std::vector<std::string> damaged = {"first damaged file", "second damaged file"};
+    for (const std::string& bytes : damaged) {
+        writeFile(QByteArray::fromStdString(bytes));
+        RecordRead read = RecordRead::Read;
+        EXPECT_TRUE(loadAppletsToRestore(kAppletsToRestoreFile, &read).empty());
+        EXPECT_EQ(read, RecordRead::Damaged);
+    }
+    std::vector<std::string> kept;
+    for (const QString& aside : QDir().entryList({kAppletsToRestoreFile + ".damaged*"}))
+        kept.push_back(fileBytes(aside));
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, damaged);
+    EXPECT_FALSE(QFile::exists(kAppletsToRestoreFile));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,19 +1,23 @@
 // The applets a switch to bootloader mode erases come back, whatever happens on the way: replugs,
 // a device gone during the re-enumeration or an update, server faults, a failed reinstall, a
-// restart of the program, another device in between.
+// restart of the program, another device in between, a full disk, a switch the device refuses.
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "appletstorestore.h"
+#include "directoryinplace.h"
 #include "firmwareroadfixture.h"
 #include "immutablefile.h"
 #include "scriptcommands.h"
+#include "smalldisk.h"
 #include "vorlanewallet.pb.h"
 
 namespace {
@@ -41,9 +45,21 @@ const std::string kBtcSelect = "00a4040010" + kBtc;
 using Applets = std::map<vorsim::Bytes, uint32_t>;
 const Applets kHeldBeforeTheSwitch = {{bytesOf(kU2f), 0x01000201}, {bytesOf(kBtc), 0x01000201}};
 
+const std::string kOtherSerial = "VORIO00000000002";
+
 QByteArray fileBytes(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The record and whatever a save may have left beside it.
+QStringList recordFiles() { return QDir().entryList({kAppletsToRestoreFile + "*"}, QDir::Files); }
+
+std::vector<std::string> scriptRequests(vorsim::SimUpdateServer& server) {
+    std::vector<std::string> asked;
+    for (const auto& r : server.requests().of<vorlanewallet::ScriptRequest>(SimMethod::getScript))
+        asked.push_back(r.appletid() + " " + r.appleversion());
+    return asked;
 }
 
 void writeBytes(const QString& path, const QByteArray& bytes) {
@@ -142,14 +158,37 @@ public:
         verifyOnReturn(inserts);
     }
 
-    // The firmware page's switch, refused by the program before anything reaches the device.
+    // The firmware page's switch, refused by the program before anything reaches the device;
+    // it has ended once its last line is told.
     void switchRefused() {
         m_model->convertScriptThread(true);
         ASSERT_TRUE(waitFor([&] {
-            return m_timeline.has("operator:false") || m_timeline.has("operator:true");
+            return m_timeline.has(kSwitchFailed) || m_timeline.has("converted");
         })) << dump(m_timeline.events());
         ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
     }
+
+    // The program's directory becomes a small disk of its own, before the program starts.
+    void moveToASmallDisk() {
+        m_smallDisk = std::make_unique<SmallDisk>(QDir::current().filePath("small"));
+        if (!m_smallDisk->held())
+            GTEST_SKIP() << "no full disk can be made here: " << m_smallDisk->why().toStdString();
+        ASSERT_TRUE(QFile::copy("ip_config.info", m_smallDisk->path() + "/ip_config.info"));
+        ASSERT_TRUE(QDir::setCurrent(m_smallDisk->path()));
+    }
+    SmallDisk& disk() { return *m_smallDisk; }
+    // The disk fills up the moment the user is told a line holding `text`, on the thread that
+    // tells it, so that what that thread writes next finds no room.
+    void fillTheDiskWhenTold(const QString& text) {
+        QObject::connect(
+            &m_model->key(), &CVorKey::changeLogText, m_model.get(),
+            [this, text](const QString& line) {
+                if (line.contains(text) && m_diskFill == DiskFill::NotYet)
+                    m_diskFill = m_smallDisk->fill() ? DiskFill::Full : DiskFill::Failed;
+            },
+            Qt::DirectConnection);
+    }
+    bool diskFilled() const { return m_diskFill == DiskFill::Full; }
 
     // The user uninstalls an applet on the applet page.
     void uninstall(const std::string& aid, const QString& version, const QString& name) {
@@ -195,6 +234,11 @@ public:
         EXPECT_EQ(std::count(record.begin(), record.end(), "switch"), 0);
         EXPECT_TRUE(m_timeline.startingWith("recovering:").empty()) << dump(m_timeline.events());
     }
+
+private:
+    enum class DiskFill { NotYet, Full, Failed };
+    std::unique_ptr<SmallDisk> m_smallDisk;
+    std::atomic<DiskFill> m_diskFill{DiskFill::NotYet};
 };
 
 void refuse(vorsim::SimUpdateServer& server, vorsim::SimMethod method, int passFirst = 0) {
@@ -248,6 +292,8 @@ struct RecoveryCase {
     std::vector<std::string> logLines;
     // What the token holds at the end, and what the record and the timeline say.
     Road end = [](AppletRecovery& r) { r.expectEveryAppletBack(); };
+    // The program's directory is a disk of 1 MiB.
+    bool onASmallDisk = false;
 };
 
 void PrintTo(const RecoveryCase& row, std::ostream* os) { *os << row.name; }
@@ -292,9 +338,40 @@ void firmwareRoad(AppletRecovery& r) {
     r.reenumerate();
 }
 
+// The record of applets all back cannot be removed (held by `Hold`); the user then uninstalls
+// BTC and starts the program again. A hold that needs rights the process may lack is skipped
+// for `withoutRights`; any other must be had.
+template <typename Hold>
+RecoveryCase recordNotReplaceableThenUninstallAndRestart(const char* name,
+                                                         const char* withoutRights) {
+    return RecoveryCase{name,
+                        afterSwitch([withoutRights](AppletRecovery& r) {
+                            r.reenumerate();
+                            r.updateFirmware();
+                            Hold locked(kAppletsToRestoreFile);
+                            if (!locked.held() && withoutRights != nullptr)
+                                GTEST_SKIP() << withoutRights;
+                            ASSERT_TRUE(locked.held());
+                            r.reenumerate();
+                            locked.release();
+                            r.uninstall(kBtc, "1.0.22", "BTC");
+                            r.restart();
+                        }),
+                        {kRecordNotUpdated},
+                        [](AppletRecovery& r) {
+                            r.expectSettledWith({{bytesOf(kU2f), 0x01000201}});
+                            EXPECT_EQ(r.timeline().count("recovering:BTC"), 1u);
+                            EXPECT_FALSE(QFile::exists(kAppletsToRestoreFile));
+                        }};
+}
+
 class RecoveryRoad : public AppletRecovery, public ::testing::WithParamInterface<RecoveryCase> {};
 
 TEST_P(RecoveryRoad, EndsAsTheUserWasTold) {
+    if (GetParam().onASmallDisk) {
+        moveToASmallDisk();
+        if (IsSkipped() || HasFatalFailure()) return;
+    }
     startVerifiedWithRows();  // U2F and BTC held, both at 1.0.21
     clearRecords();
 
@@ -302,7 +379,7 @@ TEST_P(RecoveryRoad, EndsAsTheUserWasTold) {
     if (IsSkipped()) return;
     ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
     for (const std::string& line : GetParam().logLines)
-        EXPECT_TRUE(m_timeline.has(line)) << line << "\n" << dump(m_timeline.events());
+        EXPECT_TRUE(waitForEvent(line)) << line << "\n" << dump(m_timeline.events());
     for (const std::string& line : m_timeline.startingWith(kNotYetRestored))
         EXPECT_NE(std::find(GetParam().logLines.begin(), GetParam().logLines.end(), line),
                   GetParam().logLines.end())
@@ -393,7 +470,7 @@ INSTANTIATE_TEST_SUITE_P(
                          r.restart();
                          const int plugs = r.token().plugCount();
                          r.model().convertScriptThread(false);
-                         ASSERT_TRUE(r.waitForEvent("operator:true"));
+                         ASSERT_TRUE(r.waitForEvent("converted", 2));
                          ASSERT_TRUE(
                              r.token().waitPlugged(TokenMode::Normal, plugs + 1, kReplugBound));
                          r.reenumerate();
@@ -427,7 +504,7 @@ INSTANTIATE_TEST_SUITE_P(
                          const int plugs = r.token().plugCount();
                          r.token().loseAnswerAtLine(1);
                          r.model().convertScriptThread(true);
-                         ASSERT_TRUE(r.waitForEvent("operator:false"));
+                         ASSERT_TRUE(r.waitForEvent(kSwitchFailed));
                          ASSERT_TRUE(
                              r.token().waitPlugged(TokenMode::Bootloader, plugs + 1, kReplugBound));
                          r.reenumerate();
@@ -443,25 +520,10 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      {kNotRecorded, kSwitchFailed},
                      [](AppletRecovery& r) { r.expectNothingSwitched(); }},
-        // The record of applets all back cannot be removed; the user then
-        // uninstalls BTC and starts the program again.
-        RecoveryCase{"recordNotReplaceableThenUninstallAndRestart",
-                     afterSwitch([](AppletRecovery& r) {
-                         r.reenumerate();
-                         r.updateFirmware();
-                         ImmutableFile locked(kAppletsToRestoreFile);
-                         if (!locked.held()) GTEST_SKIP() << "files cannot be made immutable here";
-                         r.reenumerate();
-                         locked.release();
-                         r.uninstall(kBtc, "1.0.22", "BTC");
-                         r.restart();
-                     }),
-                     {kRecordNotUpdated},
-                     [](AppletRecovery& r) {
-                         r.expectSettledWith({{bytesOf(kU2f), 0x01000201}});
-                         EXPECT_EQ(r.timeline().count("recovering:BTC"), 1u);
-                         EXPECT_FALSE(QFile::exists(kAppletsToRestoreFile));
-                     }},
+        recordNotReplaceableThenUninstallAndRestart<ImmutableFile>(
+            "recordNotReplaceableThenUninstallAndRestart", "files cannot be made immutable here"),
+        recordNotReplaceableThenUninstallAndRestart<DirectoryInPlace>(
+            "recordInTheWayOfADirectoryThenUninstallAndRestart", nullptr),
         // U2F's install script comes first, whole; then BTC's.
         RecoveryCase{"goneDuringTheSecondReinstall",
                      afterSwitch(goneAtReinstallLine(
@@ -510,7 +572,63 @@ INSTANTIATE_TEST_SUITE_P(
                          const AppletsToRestore kept = loadAppletsToRestore(kAppletsToRestoreFile);
                          ASSERT_EQ(kept.size(), 1u);
                          EXPECT_EQ(kept.begin()->second.count(kU2f), 1u);
-                     }}),
+                     }},
+        // A newer BTC is published while the device waits on the bootloader page.
+        RecoveryCase{
+            "newerVersionPublishedOnTheBootloaderPage",
+            afterSwitch(
+                [](AppletRecovery& r) {
+                    r.reenumerate();
+                    vorsim::SimCatalogue offer = r.server().catalogue();
+                    offer.applets[0].versions.push_back({"1.0.23", "1700", "Newer", "Newer"});
+                    r.server().setCatalogue(offer);
+                    r.updateFirmware();
+                    r.reenumerate();
+                }),
+            {},
+            [](AppletRecovery& r) {
+                r.expectSettledWith({{bytesOf(kU2f), 0x01000201}, {bytesOf(kBtc), 0x01000203}});
+                EXPECT_EQ(scriptRequests(r.server()),
+                          (std::vector<std::string>{kU2f + " 1.0.21", kBtc + " 1.0.23"}));
+                EXPECT_FALSE(QFile::exists(kAppletsToRestoreFile));
+            }},
+        // The disk is full once the switch scripts are written.
+        RecoveryCase{"diskFullAtTheSwitch",
+                     [](AppletRecovery& r) {
+                         r.fillTheDiskWhenTold("Your device is switching..");
+                         r.switchRefused();
+                         ASSERT_TRUE(r.diskFilled());
+                     },
+                     {kNotRecorded, kSwitchFailed},
+                     [](AppletRecovery& r) {
+                         r.expectNothingSwitched();
+                         EXPECT_TRUE(recordFiles().isEmpty())
+                             << recordFiles().join(' ').toStdString();
+                     },
+                     true},
+        // The server refuses BTC's script, so the record is to keep BTC alone; the disk is
+        // full from that refusal on.
+        RecoveryCase{"diskFullDuringAPartialRecovery",
+                     afterSwitch(
+                         [](AppletRecovery& r) {
+                             r.reenumerate();
+                             r.updateFirmware();
+                             const std::string recorded =
+                                 fileBytes(kAppletsToRestoreFile).toStdString();
+                             ASSERT_FALSE(recorded.empty());
+                             refuse(r.server(), vorsim::SimMethod::getScript, 1);
+                             r.fillTheDiskWhenTold("Install Script missing");
+                             r.reenumerate();
+                             ASSERT_TRUE(r.diskFilled());
+                             EXPECT_EQ(fileBytes(kAppletsToRestoreFile).toStdString(), recorded);
+                             EXPECT_EQ(recordFiles(), QStringList{kAppletsToRestoreFile});
+                             r.disk().free();
+                             r.server().controls().reset();
+                             r.restart();
+                         }),
+                     {kRecordNotUpdated, kNotYetRestored + "BTC" + kPlugInAgain},
+                     [](AppletRecovery& r) { r.expectEveryAppletBack(); },
+                     true}),
     [](const ::testing::TestParamInfo<RecoveryCase>& info) { return info.param.name; });
 
 // The program starts with a record already on disk, from an earlier run.
@@ -547,13 +665,6 @@ QByteArray cutRecord() { return olderRecord().left(olderRecord().size() - 4); }
 
 QByteArray garbage() { return QByteArray("\x00\xff\x13 not a record \x7f", 18); }
 
-std::vector<std::string> scriptRequests(vorsim::SimUpdateServer& server) {
-    std::vector<std::string> asked;
-    for (const auto& r : server.requests().of<vorlanewallet::ScriptRequest>(SimMethod::getScript))
-        asked.push_back(r.appletid() + " " + r.appleversion());
-    return asked;
-}
-
 void expectKeptAsideUnread(AppletRecovery& r, const QByteArray& record) {
     const QStringList aside = damagedRecordsKeptAside();
     ASSERT_EQ(aside.size(), 1);
@@ -572,7 +683,7 @@ TEST_P(RecordAtStart, IsReadAsTheUserWasTold) {
     if (!m_model->isBootLoader()) buildRows();
     ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
     for (const std::string& line : GetParam().logLines)
-        EXPECT_TRUE(m_timeline.has(line)) << line << "\n" << dump(m_timeline.events());
+        EXPECT_TRUE(waitForEvent(line)) << line << "\n" << dump(m_timeline.events());
     GetParam().end(*this);
 }
 
@@ -673,6 +784,119 @@ TEST_F(AppletRecovery, AnotherDeviceNeitherGetsNorTouchesTheApplets) {
     record.close();
 
     // The first device, plugged again, gets its applets.
+    gone = m_timeline.count("insert:false:false");
+    m_token->unplug();
+    ASSERT_TRUE(waitForEvent("insert:false:false", gone + 1));
+    m_token = first;
+    inserts = m_timeline.count("insert:true:false");
+    m_token->plug();
+    verifyOnReturn(inserts);
+    updateFirmware();
+    reenumerate();
+    expectEveryAppletBack();
+}
+
+// The device answers the switch with an error and stays in normal mode; the program is then
+// closed, and another tool removes BTC.
+struct RefusedSwitchCase {
+    const char* name;
+    std::function<void(vorsim::SimToken&)> answerWithAnError;
+    std::string result;  // the switch's signal
+};
+
+void PrintTo(const RefusedSwitchCase& row, std::ostream* os) { *os << row.name; }
+
+class RefusedSwitch : public AppletRecovery,
+                      public ::testing::WithParamInterface<RefusedSwitchCase> {};
+
+TEST_P(RefusedSwitch, LeavesTheRecordAsItWas) {
+    const QByteArray earlier =
+        formatAppletsToRestore({{kOtherSerial, {{kEth, {"ETH", "1.0.10"}}}}});
+    writeBytes(kAppletsToRestoreFile, earlier);
+    startVerifiedWithRows();
+    clearRecords();
+
+    GetParam().answerWithAnError(*m_token);
+    m_model->convertScriptThread(true);
+    ASSERT_TRUE(waitForEvent(GetParam().result)) << dump(m_timeline.events());
+    ASSERT_TRUE(waitForEvent(kSwitchFailed)) << dump(m_timeline.events());
+    EXPECT_EQ(m_token->state().mode, TokenMode::Normal);
+    EXPECT_EQ(fileBytes(kAppletsToRestoreFile).toStdString(), earlier.toStdString());
+
+    m_token->modify([](vorsim::TokenState& s) { s.applets.erase(bytesOf(kBtc)); });
+    restart();
+    ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
+    EXPECT_TRUE(m_timeline.startingWith("recovering:").empty()) << dump(m_timeline.events());
+    EXPECT_TRUE(scriptRequests(*m_server).empty());
+    EXPECT_EQ(m_token->state().applets, (Applets{{bytesOf(kU2f), 0x01000201}}));
+    EXPECT_EQ(fileBytes(kAppletsToRestoreFile).toStdString(), earlier.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RefusedSwitch,
+    ::testing::Values(RefusedSwitchCase{"cancelledOnTheDevice",
+                                        [](vorsim::SimToken& t) {
+                                            t.setConfirmation(vorsim::Confirmation::Refuse);
+                                        },
+                                        "userCancel"},
+                      RefusedSwitchCase{"notConfirmed",
+                                        [](vorsim::SimToken& t) {
+                                            t.setConfirmation(vorsim::Confirmation::Fail);
+                                        },
+                                        "operator:false"},
+                      RefusedSwitchCase{
+                          "failedInTheDevice",
+                          [](vorsim::SimToken& t) { t.forceStatus("80c4", 0x6F00, 1); },
+                          "operator:false"}),
+    [](const ::testing::TestParamInfo<RefusedSwitchCase>& info) { return info.param.name; });
+
+TEST_F(AppletRecovery, ATokenWithoutAppletsSwitchesAndRecordsNothing) {
+    start(holding({}));
+    verify();
+    buildRows();
+    clearRecords();
+
+    switchToBootloader();
+    EXPECT_TRUE(recordFiles().isEmpty()) << recordFiles().join(' ').toStdString();
+    reenumerate();
+    updateFirmware();
+    reenumerate();
+    EXPECT_TRUE(m_timeline.startingWith("recovering:").empty()) << dump(m_timeline.events());
+    expectSettledWith({});
+    EXPECT_TRUE(recordFiles().isEmpty()) << recordFiles().join(' ').toStdString();
+}
+
+// The first device is left in bootloader mode while a second one is switched.
+TEST_F(AppletRecovery, TwoDevicesSwitchedInTurnEachGetTheirOwnAppletsBack) {
+    startVerifiedWithRows();  // U2F and BTC
+    clearRecords();
+    switchToBootloader();
+    reenumerate();
+
+    const std::shared_ptr<vorsim::SimToken> first = m_token;
+    size_t gone = m_timeline.count("insert:false:false");
+    first->unplug();
+    ASSERT_TRUE(waitForEvent("insert:false:false", gone + 1));
+    vorsim::TokenOptions other = genuineToken();
+    other.state.serial = kOtherSerial;
+    other.state.applets = {{bytesOf(kEth), 0x01000100}};
+    size_t inserts = m_timeline.count("insert:true:false");
+    m_token = vorsim::SimToken::plugNew(other);
+    verifyOnReturn(inserts);
+    switchToBootloader();
+    const AppletsToRestore bothRecorded = {
+        {kSerial, {{kU2f, {"U2F", "1.0.21"}}, {kBtc, {"BTC", "1.0.22"}}}},
+        {kOtherSerial, {{kEth, {"ETH", "1.0.10"}}}}};
+    EXPECT_EQ(loadAppletsToRestore(kAppletsToRestoreFile), bothRecorded);
+
+    reenumerate();
+    updateFirmware();
+    reenumerate();
+    expectSettledWith({{bytesOf(kEth), 0x01000100}});
+    AppletsToRestore firstLeft = bothRecorded;
+    firstLeft.erase(kOtherSerial);
+    EXPECT_EQ(loadAppletsToRestore(kAppletsToRestoreFile), firstLeft);
+
     gone = m_timeline.count("insert:false:false");
     m_token->unplug();
     ASSERT_TRUE(waitForEvent("insert:false:false", gone + 1));

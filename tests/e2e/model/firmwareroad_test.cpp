@@ -154,6 +154,7 @@ public:
     vorsim::SimUpdateServer& server() { return *m_server; }
     using FirmwareRoad::reenumerate;
     using FirmwareRoad::switchToBootloader;
+    using FirmwareRoad::waitFor;
     using FirmwareRoad::waitForEvent;
     using FirmwareRoad::waitForWorkflows;
 };
@@ -168,7 +169,8 @@ TEST_P(RoadFailure, EndsAsTheDeviceDid) {
 
     c.launch(*this);
     ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
-    EXPECT_TRUE(m_timeline.inOrder(c.events)) << dump(m_timeline.events());
+    // Some of the events come from the controller's own threads.
+    EXPECT_TRUE(waitFor([&] { return m_timeline.inOrder(c.events); })) << dump(m_timeline.events());
     for (const std::string& prefix : c.absent)
         EXPECT_TRUE(m_timeline.startingWith(prefix).empty()) << prefix << "\n"
                                                              << dump(m_timeline.events());
@@ -261,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](RoadFailure& r) {
                      r.token().setConfirmation(vorsim::Confirmation::Fail);
                      r.model().convertScriptThread(true);
-                     ASSERT_TRUE(r.waitForEvent("operator:false"));
+                     ASSERT_TRUE(r.waitForEvent("log:ConvertDevice error, please try again."));
                      r.reenumerate();
                  },
                  {"operator:false", "busy:true", "bootloader:false", "jump",
@@ -276,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  [](RoadFailure& r) {
                      r.model().convertScriptThread(false);
-                     ASSERT_TRUE(r.waitForEvent("operator:true"));
+                     ASSERT_TRUE(r.waitForEvent("converted"));
                      ASSERT_TRUE(r.token().waitPlugged(TokenMode::Normal, 2, kReplugBound));
                      r.reenumerate();
                  },

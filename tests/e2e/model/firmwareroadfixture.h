@@ -90,11 +90,13 @@ protected:
         return -1;
     }
 
-    // The firmware page's switch to bootloader mode, confirmed on the device.
+    // The firmware page's switch to bootloader mode, confirmed on the device; its last signal
+    // seen.
     void switchToBootloader() {
         const int plugs = m_token->plugCount();
+        const size_t converted = m_timeline.count("converted");
         m_model->convertScriptThread(true);
-        ASSERT_TRUE(waitForEvent("operator:true")) << dump(m_timeline.events());
+        ASSERT_TRUE(waitForEvent("converted", converted + 1)) << dump(m_timeline.events());
         ASSERT_TRUE(m_token->waitPlugged(TokenMode::Bootloader, plugs + 1, kReplugBound));
     }
 

@@ -230,7 +230,7 @@ protected:
         ASSERT_TRUE(waitForEvent("verifying:false")) << dump(m_timeline.events());
     }
 
-    // A successful row building: its end on the worker and the rows swapped in.
+    // A successful row building: its worker ended and the rows swapped in.
     void buildRows() {
         const size_t busyBefore = m_timeline.count("busy:false");
         const size_t changedBefore = m_timeline.count("dataChanged");
@@ -239,6 +239,7 @@ protected:
             return m_timeline.count("busy:false") > busyBefore &&
                    m_timeline.count("dataChanged") >= changedBefore + 2;
         })) << dump(m_timeline.events());
+        ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
     }
 
     void startVerifiedWithRows() {
