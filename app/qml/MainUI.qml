@@ -388,6 +388,10 @@ Rectangle {
             anchors.fill: parent
             hoverEnabled: true
         }
+        // No key reaches what lies under it either.
+        KeyboardHold {
+            held: busyOverlay.visible
+        }
         BusyIndicator {
             anchors.centerIn: parent
             running: busyOverlay.visible

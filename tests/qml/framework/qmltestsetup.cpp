@@ -1,5 +1,6 @@
 #include "qmltestsetup.h"
 
+#include <QDesktopServices>
 #include <QQmlContext>
 #include <QQmlEngine>
 
@@ -21,4 +22,6 @@ void QmlTestSetup::qmlEngineAvailable(QQmlEngine* engine) {
     publishBrandLinks(engine->rootContext());
     QObject::connect(engine, &QQmlEngine::quit, key,
                      [key] { key->calls()->record(QStringLiteral("Qt.quit")); });
+    for (const char* scheme : {"http", "https"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), key, "openUrl");
 }
