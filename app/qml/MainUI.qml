@@ -372,6 +372,7 @@ Rectangle {
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }
+                FocusMark {}
             }
         }
     }

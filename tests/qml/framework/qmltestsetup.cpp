@@ -6,6 +6,7 @@
 
 #include "fakecvorkey.h"
 #include "fakemodel.h"
+#include "imagedigest.h"
 #include "qmlbrandlinks.h"
 
 QmlTestSetup::QmlTestSetup() {
@@ -19,6 +20,8 @@ void QmlTestSetup::qmlEngineAvailable(QQmlEngine* engine) {
     auto* model = new FakeModel(engine);
     engine->rootContext()->setContextProperty(QStringLiteral("cvorKey"), key);
     engine->rootContext()->setContextProperty(QStringLiteral("myModel"), model);
+    engine->rootContext()->setContextProperty(QStringLiteral("imageDigest"),
+                                              new ImageDigest(engine));
     publishBrandLinks(engine->rootContext());
     QObject::connect(engine, &QQmlEngine::quit, key,
                      [key] { key->calls()->record(QStringLiteral("Qt.quit")); });

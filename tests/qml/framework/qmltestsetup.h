@@ -1,7 +1,7 @@
 #pragma once
 // Gives every QML test engine fresh fakes of the two context objects, and keeps quit requests
 // and web addresses from leaving the run: they are recorded on the fake controller as the calls
-// "Qt.quit" and "Qt.openUrlExternally".
+// "Qt.quit" and "Qt.openUrlExternally"; and gives them `imageDigest` to compare grabbed images.
 
 #include <QObject>
 

@@ -2,39 +2,19 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Window 2.15
 import QtTest 1.2
-import "qrc:/"
+import "../framework"
 import "../framework/find.js" as Find
 
-// The busy overlay holds the keyboard as well as the mouse: started as a user starts each
-// operation, with the mouse, then keys as a user presses them while it is up.
+// The keyboard on the main screen, with real keys in a window like the program's: the busy
+// overlay holds it while an operation runs, and Tab reaches only what is shown, marked.
 Item {
     id: root
     width: 980
     height: 600
 
-    // The program's window as main.qml builds it: the main screen in a loader that hands it the
-    // device's state, in a window of its own whose focus behaves as the program's does.
     Component {
         id: windowComponent
-        ApplicationWindow {
-            id: window
-            property alias isBootLoader: mainLoader.isBootLoader
-            property alias isCosNeedUpdate: mainLoader.isCosNeedUpdate
-            property alias isBlueTootNeedUpdate: mainLoader.isBlueTootNeedUpdate
-            property alias screen: mainLoader.item
-            width: 980
-            height: 600
-            visible: true
-            Loader {
-                id: mainLoader
-                anchors.fill: parent
-                property bool isBootLoader: false
-                property bool isCosNeedUpdate: false
-                property bool isBlueTootNeedUpdate: false
-                property bool isDeviceSwitching: false
-                source: "qrc:/MainUI.qml"
-            }
-        }
+        ScreenWindow {}
     }
 
     function entry(aid, name, status, keyVersion, serverVersion) {
@@ -53,7 +33,7 @@ Item {
 
     TestCase {
         id: test
-        name: "BusyOverlay"
+        name: "Keyboard"
         when: windowShown
 
         property var window: null
@@ -160,7 +140,7 @@ Item {
             } }
         ]
 
-        function test_keys_reach_nothing_data() {
+        function test_busy_keys_reach_nothing_data() {
             var space = [Qt.Key_Space, Qt.NoModifier]
             var presses = [
                 { tag: "Space", keys: [space] },
@@ -208,7 +188,7 @@ Item {
             return false
         }
 
-        function test_keys_reach_nothing(data) {
+        function test_busy_keys_reach_nothing(data) {
             var op = data.operation
             show(op)
             op.start()
@@ -245,7 +225,7 @@ Item {
 
         // A dialog that opens over the overlay while it is up takes neither the keys nor their
         // shortcuts (the update tip's Return is its OK).
-        function test_dialog_opened_meanwhile_gets_no_key_data() {
+        function test_busy_dialog_opened_meanwhile_gets_no_key_data() {
             var opens = [
                 { tag: "recovery popup", popup: "globalMessageBox",
                   open: function() { myModel.recoveringAppName("BTC") } },
@@ -264,7 +244,7 @@ Item {
             return out
         }
 
-        function test_dialog_opened_meanwhile_gets_no_key(data) {
+        function test_busy_dialog_opened_meanwhile_gets_no_key(data) {
             show({})
             var overlay = overlayOf(screen)
             cvorKey.changeBusy(true)
@@ -277,6 +257,110 @@ Item {
                 keyClick(key[0], key[1])
             compare(state().actions, started.actions, "nothing asked of the model or the device")
             verify(popup.opened)
+        }
+
+        // What the screen shows, as the digest of its image.
+        function picture() {
+            var digest = ""
+            verify(screen.grabToImage(function(result) { digest = imageDigest.of(result.image) }))
+            tryVerify(function() { return digest !== "" }, 5000, "the screen grabbed")
+            return digest
+        }
+
+        // The control with the keys, named by its row on the applet page; "" for none.
+        function focusedName() {
+            var item = window.activeFocusItem
+            if (!item || !item.activeFocusOnTab)
+                return ""
+            for (var row = item; row; row = row.parent)
+                if (row.objectName.startsWith("appletRow"))
+                    return row.objectName.substring(9) + "." + item.objectName
+            return item.objectName
+        }
+
+        // Shown, inside the window and inside every clipping item around it.
+        function onScreen(item) {
+            if (!item.visible)
+                return false
+            for (var around = item; around; around = around.parent) {
+                if (around !== window.contentItem && !around.clip)
+                    continue
+                var p = item.mapToItem(around, item.width / 2, item.height / 2)
+                if (p.x < 0 || p.y < 0 || p.x >= around.width || p.y >= around.height)
+                    return false
+            }
+            return true
+        }
+
+        // prepare: the clicks before the keys; visits: the controls that Tab then reaches.
+        function test_tab_reaches_only_shown_controls_data() {
+            return [
+                { tag: "applet page, Installed tab", prepare: [],
+                  visits: ["tab0", "tab1", "logButton", "BTC.updateButton", "BTC.uninstallButton",
+                           "BTC.versionInfoButton", "U2F.updateButton", "U2F.uninstallButton",
+                           "U2F.versionInfoButton", "tab0"] },
+                { tag: "applet page, Not Installed tab", prepare: ["tab1"],
+                  visits: ["logButton", "ETH.installButton", "ETH.versionInfoButton", "tab0", "tab1"] },
+                { tag: "firmware page, update offered", cos: true, prepare: ["navEntry1", "confirmBox"],
+                  visits: ["okButton", "confirmBox", "okButton"] },
+                { tag: "firmware page, up to date", prepare: ["navEntry1"], visits: ["", ""] },
+                { tag: "bootloader page", boot: true, prepare: [],
+                  visits: ["switchBackButton", "startUpdateButton", "switchBackButton"] },
+                { tag: "Bluetooth page", blue: true, prepare: ["navEntry2"],
+                  visits: ["startUpdateButton", "startUpdateButton"] },
+            ]
+        }
+
+        function test_tab_reaches_only_shown_controls(data) {
+            show(data)
+            for (var name of data.prepare) {
+                click(name.startsWith("navEntry") ? Find.child(screen, name) : Find.child(innerPage(), name))
+                if (name === "tab1")
+                    tryCompare(Find.child(page(), "swipeView").contentItem, "contentX", 780)
+            }
+            var unmarked = picture()
+            var last = unmarked
+            var lastName = focusedName()
+            for (var i = 0; i < data.visits.length; ++i) {
+                keyClick(Qt.Key_Tab)
+                var name = focusedName()
+                compare(name, data.visits[i], "Tab " + (i + 1))
+                var image = picture()
+                if (name === "") {
+                    verify(image === unmarked, "nothing marked")
+                    continue
+                }
+                verify(onScreen(window.activeFocusItem), name + " is on the screen")
+                verify(image !== unmarked, name + " is marked")
+                if (name !== lastName)
+                    verify(image !== last, "the mark moved to " + name)
+                last = image
+                lastName = name
+            }
+        }
+
+        // A click gives the keys but no mark: the screen looks as before.
+        function test_no_mark_after_a_click_data() {
+            return [
+                { tag: "the shown tab", control: "tab0", clicks: 1 },
+                { tag: "a grey Update", control: "U2F.updateButton", clicks: 1 },
+                { tag: "the check box, ticked and unticked", control: "confirmBox", cos: true,
+                  entry: "navEntry1", clicks: 2 },
+            ]
+        }
+
+        function test_no_mark_after_a_click(data) {
+            show(data)
+            if (data.entry)
+                click(Find.child(screen, data.entry))
+            var names = data.control.split(".")
+            var control = names.length > 1 ? appletButton(names[0], names[1])
+                                           : Find.child(innerPage(), data.control)
+            var before = picture()
+            for (var i = 0; i < data.clicks; ++i)
+                click(control)
+            verify(control.activeFocus, "the click gave it the keys")
+            compare(picture(), before, "and no mark")
         }
     }
 }
