@@ -201,8 +201,13 @@ Item {
                 op.answer()
             var started = state()
             verify(holdsTheKeys(overlay), "the overlay has the keys")
+            var moves = 0
+            var moved = function() { ++moves }
+            window.activeFocusItemChanged.connect(moved)
             for (var key of data.keys)
                 keyClick(key[0], key[1])
+            window.activeFocusItemChanged.disconnect(moved)
+            compare(moves, 0, "the keys never left the overlay")
             var now = state()
             compare(now.actions, started.actions, "nothing asked of the model or the device")
             compare(now.popups, started.popups, "nothing opened")
