@@ -53,5 +53,6 @@ Popup {
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
         }
+        FocusMark {}
     }
 }

@@ -50,8 +50,9 @@ Item {
         enabled: keys.active
         onActivated: keys.step(true)
     }
+    // Shift+Tab comes as Backtab with Shift held, which "Backtab" alone does not match.
     Shortcut {
-        sequence: "Backtab"
+        sequence: "Shift+Tab"
         enabled: keys.active
         onActivated: keys.step(false)
     }

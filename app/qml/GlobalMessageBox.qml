@@ -35,8 +35,11 @@ Popup {
 
     Connections {
         target: myModel
+        // A new applet's arc starts at nothing, not at the last one's end.
         function onRecoveringAppName(recoveringAppName) {
             nameLine.text = recoveringAppName
+            progressArc.arcEnd = 0
+            percentText.text = "0%"
         }
     }
 

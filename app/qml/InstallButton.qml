@@ -35,4 +35,5 @@ Button {
         color: button.color
         opacity: button.usable && button.down ? 0.8 : 1.0
     }
+    FocusMark {}
 }

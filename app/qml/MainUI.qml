@@ -372,6 +372,7 @@ Rectangle {
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }
+                FocusMark {}
             }
         }
     }
@@ -387,6 +388,10 @@ Rectangle {
         DragArea {
             anchors.fill: parent
             hoverEnabled: true
+        }
+        // No key reaches what lies under it either.
+        KeyboardHold {
+            held: busyOverlay.visible
         }
         BusyIndicator {
             anchors.centerIn: parent

@@ -10,6 +10,9 @@ Rectangle {
     property bool isServer: false
     // The page's confirmation popup.
     property var confirmPopup: null
+    // False while the row's tab is not shown.
+    property bool takesKeys: true
+    readonly property int buttonFocus: takesKeys ? Qt.StrongFocus : Qt.NoFocus
 
     readonly property var rowData: entry.keyModelData || ({})
     readonly property string appName: rowData.appName || ""
@@ -103,6 +106,7 @@ Rectangle {
         InstallButton {
             objectName: "installButton"
             visible: row.isServer
+            focusPolicy: row.buttonFocus
             onActivated: row.startOperation("install")
         }
         UpdateButton {
@@ -110,11 +114,13 @@ Rectangle {
             visible: !row.isServer
             appName: row.appName
             appStatus: row.appStatus
+            focusPolicy: row.buttonFocus
             onActivated: row.startOperation("update")
         }
         UninstallButton {
             objectName: "uninstallButton"
             visible: !row.isServer
+            focusPolicy: row.buttonFocus
             onActivated: row.startOperation("uninstall")
         }
         ToolButton {
@@ -123,6 +129,7 @@ Rectangle {
             width: 30
             height: 30
             hoverEnabled: true
+            focusPolicy: row.buttonFocus
             icon.source: "img/btn_versionInfo.png"
             icon.color: "transparent"
             icon.width: 19
@@ -132,6 +139,7 @@ Rectangle {
             ToolTip.text: myModel.getText("VersionInfo")
             ToolTip.delay: 300
             onClicked: Qt.openUrlExternally(releaseNotesHost + "/updatelog/" + encodeURIComponent(row.appName) + "-laster.html")
+            FocusMark {}
         }
     }
 }

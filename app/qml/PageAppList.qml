@@ -37,6 +37,8 @@ Rectangle {
         property bool isServer: false
         property string picture: ""
         property string emptyText: ""
+        // The tab beside the shown one lies off the view: its rows take no keys.
+        readonly property bool shown: SwipeView.isCurrentItem
 
         ListView {
             objectName: tab.isServer ? "availableList" : "installedList"
@@ -49,6 +51,7 @@ Rectangle {
             delegate: OneListComp {
                 entry: modelData
                 isServer: tab.isServer
+                takesKeys: tab.shown
                 confirmPopup: confirmation
             }
         }
@@ -145,6 +148,8 @@ Rectangle {
                             borderColor: "#0281fe"
                         }
                     }
+                    // On its edges: the list below would hide more.
+                    FocusMark { spread: 0 }
                 }
             }
         }
@@ -170,6 +175,7 @@ Rectangle {
             ToolTip.text: myModel.getText("HotLogg")
             ToolTip.delay: 300
             onClicked: page.clickLogBtn()
+            FocusMark {}
         }
     }
 
@@ -182,6 +188,8 @@ Rectangle {
         anchors.bottom: parent.bottom
         clip: true
         interactive: false
+        // Tab goes to the rows' buttons, not to the view around them.
+        activeFocusOnTab: false
         currentIndex: tabBar.currentIndex
 
         AppletList {

@@ -186,6 +186,7 @@ Rectangle {
                         color: "#ececea"
                         verticalAlignment: Text.AlignVCenter
                     }
+                    FocusMark {}
                 }
                 InstallButton {
                     objectName: "okButton"

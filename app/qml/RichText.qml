@@ -57,6 +57,13 @@ FocusScope {
         }
     }
 
+    // Inside the frame, which clips.
+    FocusMark {
+        control: area
+        anchors.fill: frame
+        spread: 0
+    }
+
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.NoButton

@@ -86,5 +86,6 @@ Popup {
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
         }
+        FocusMark {}
     }
 }

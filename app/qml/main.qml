@@ -6,6 +6,11 @@ ApplicationWindow {
     id: mainWindow
     width: 980
     height: 600
+    // The screens are drawn for this size only.
+    minimumWidth: 980
+    maximumWidth: 980
+    minimumHeight: 600
+    maximumHeight: 600
     visible: true
     flags: Qt.Window | Qt.FramelessWindowHint
 

@@ -39,3 +39,6 @@ QString FakeCVorKey::getBootLoaderCurrentState() {
 }
 void FakeCVorKey::testGetBootLoaderSN() { m_calls.record("testGetBootLoaderSN"); }
 void FakeCVorKey::isSuspend(bool isSwitching) { m_calls.record("isSuspend", {isSwitching}); }
+void FakeCVorKey::openUrl(const QUrl& url) {
+    m_calls.record("Qt.openUrlExternally", {url.toString()});
+}

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <QUrl>
 
 #include "fakecalls.h"
 
@@ -39,6 +40,10 @@ public:
     Q_INVOKABLE QString getBootLoaderCurrentState();
     Q_INVOKABLE void testGetBootLoaderSN();
     Q_INVOKABLE void isSuspend(bool isSwitching);
+
+public slots:
+    // The handler of web addresses in tests: records "Qt.openUrlExternally" with the address.
+    void openUrl(const QUrl& url);
 
 signals:
     void changeProgress(float fPorgress);

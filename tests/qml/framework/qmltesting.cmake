@@ -10,6 +10,7 @@ add_library(qml_fakes STATIC
   ${qml_framework}/fakecalls.h ${qml_framework}/fakecalls.cpp
   ${qml_framework}/fakecvorkey.h ${qml_framework}/fakecvorkey.cpp
   ${qml_framework}/fakemodel.h ${qml_framework}/fakemodel.cpp
+  ${qml_framework}/imagedigest.h ${qml_framework}/imagedigest.cpp
   ${qml_framework}/qmltestsetup.h ${qml_framework}/qmltestsetup.cpp
   ${PROJECT_SOURCE_DIR}/app/textcatalogue.cpp
   ${PROJECT_SOURCE_DIR}/app/qmlbrandlinks.cpp)
@@ -22,7 +23,7 @@ target_compile_definitions(qml_fakes PRIVATE
   VOR_WEB_PAGE_ZH="${VOR_WEB_PAGE_ZH}"
   VOR_HELP_HOST="${VOR_HELP_HOST}"
   VOR_RELEASE_NOTES_HOST="${VOR_RELEASE_NOTES_HOST}")
-target_link_libraries(qml_fakes PUBLIC Qt5::Core Qt5::Qml)
+target_link_libraries(qml_fakes PUBLIC Qt5::Core Qt5::Gui Qt5::Qml)
 
 function(vor_add_qml_test name)
   add_executable(${name} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/qmltestmain.cpp)

@@ -1,10 +1,12 @@
 #include "qmltestsetup.h"
 
+#include <QDesktopServices>
 #include <QQmlContext>
 #include <QQmlEngine>
 
 #include "fakecvorkey.h"
 #include "fakemodel.h"
+#include "imagedigest.h"
 #include "qmlbrandlinks.h"
 
 QmlTestSetup::QmlTestSetup() {
@@ -18,7 +20,11 @@ void QmlTestSetup::qmlEngineAvailable(QQmlEngine* engine) {
     auto* model = new FakeModel(engine);
     engine->rootContext()->setContextProperty(QStringLiteral("cvorKey"), key);
     engine->rootContext()->setContextProperty(QStringLiteral("myModel"), model);
+    engine->rootContext()->setContextProperty(QStringLiteral("imageDigest"),
+                                              new ImageDigest(engine));
     publishBrandLinks(engine->rootContext());
     QObject::connect(engine, &QQmlEngine::quit, key,
                      [key] { key->calls()->record(QStringLiteral("Qt.quit")); });
+    for (const char* scheme : {"http", "https"})
+        QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), key, "openUrl");
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Gives every QML test engine fresh fakes of the two context objects, and keeps quit requests
-// from ending the run: they are recorded on the fake controller as the call "Qt.quit".
+// and web addresses from leaving the run: they are recorded on the fake controller as the calls
+// "Qt.quit" and "Qt.openUrlExternally"; and gives them `imageDigest` to compare grabbed images.
 
 #include <QObject>
 

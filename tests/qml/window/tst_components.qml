@@ -191,6 +191,24 @@ Item {
             compare(findChild(box, "nameLine").text, "BTC")
         }
 
+        // Each applet put back has its own arc: a new name starts it again at nothing.
+        function test_new_name_starts_the_arc_again() {
+            var box = createTemporaryObject(messageBoxComponent, root, { isSuccess: true })
+            box.open()
+            var arc = findChild(box, "progressArc")
+            var percent = findChild(box, "percentText")
+            myModel.recoveringAppName("ETH")
+            cvorKey.changeProgress(0.97)
+            tryCompare(percent, "text", "97%")
+            myModel.recoveringAppName("BTC")
+            compare(findChild(box, "nameLine").text, "BTC")
+            tryCompare(arc, "arcEnd", 0)
+            compare(percent.text, "0%")
+            cvorKey.changeProgress(0.25)
+            tryCompare(arc, "arcEnd", 90)
+            compare(percent.text, "25%")
+        }
+
         function test_ignores_escape() {
             var box = createTemporaryObject(messageBoxComponent, root)
             box.open()

@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Window 2.15
 import QtTest 1.2
+import "qrc:/"
 import "../framework/find.js" as Find
 
 // The keyboard of each kind of dialog, with real keys: it stays inside the open dialog, whose
@@ -20,6 +21,25 @@ Item {
             height: 40
             text: "behind"
             onClicked: ++presses
+        }
+    }
+
+    // A dialog whose Tab order is not the order of its items.
+    Component {
+        id: reorderedComponent
+        Popup {
+            id: reordered
+            modal: true
+            focus: true
+            DialogKeys {
+                popup: reordered
+                controls: [first, third, second]
+            }
+            Row {
+                Button { id: first; objectName: "first"; text: "first" }
+                Button { id: second; objectName: "second"; text: "second" }
+                Button { id: third; objectName: "third"; text: "third" }
+            }
         }
     }
 
@@ -92,6 +112,29 @@ Item {
                     keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
                 else
                     keyClick(Qt.Key_Tab)
+            }
+        }
+
+        function test_keys_follow_the_dialogs_own_list_data() {
+            return [
+                { tag: "Tab", modifiers: Qt.NoModifier, key: Qt.Key_Tab,
+                  visits: ["third", "second", "first", "third"] },
+                { tag: "Shift+Tab", modifiers: Qt.ShiftModifier, key: Qt.Key_Backtab,
+                  visits: ["second", "third", "first", "second"] },
+            ]
+        }
+
+        function test_keys_follow_the_dialogs_own_list(data) {
+            behind = createTemporaryObject(behindComponent, root)
+            mouseClick(behind)
+            dialog = createTemporaryObject(reorderedComponent, root)
+            dialog.open()
+            tryCompare(dialog, "opened", true)
+            verify(holds("first"), "the list's first control has the keys on opening")
+            for (var i = 0; i < data.visits.length; ++i) {
+                keyClick(data.key, data.modifiers)
+                verify(holds(data.visits[i]), "after " + (i + 1) + " keys " + data.visits[i]
+                       + " has the keys, not " + focused().objectName)
             }
         }
 

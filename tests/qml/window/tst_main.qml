@@ -43,6 +43,12 @@ TestCase {
         compare(screen(), "NoneKey.qml")
     }
 
+    // The screens are drawn for exactly this size: the window manager may not resize it.
+    function test_window_keeps_its_size() {
+        compare(Qt.size(window.minimumWidth, window.minimumHeight), Qt.size(980, 600))
+        compare(Qt.size(window.maximumWidth, window.maximumHeight), Qt.size(980, 600))
+    }
+
     // A close from the desktop (window manager, Alt+F4) is refused while an operation runs, as
     // the quit button is under the busy overlay.
     function test_close_is_refused_while_busy() {
