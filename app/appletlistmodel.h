@@ -162,11 +162,11 @@ private:
     // Claims the device for an operation the user asked for; refused, with a developer log line
     // under `name`, while operationRuns().
     bool claimOperation(const char* name);
-    // Runs a claimed operation on a worker that ends the claim.
+    // Runs the operation, once claimed, on a worker that ends the claim when it is over.
     void startOperation(const char* name, std::function<void()> body);
-    // The same for an applet operation: busy from the call on, held over its steps, and ended
-    // once the claim is gone, so whoever sees the overlay go may start the next one at once.
+    // The same for an applet operation, busy from the call on.
     void startAppletOperation(const char* name, std::function<void()> body);
+    void runClaimed(std::function<void()> body);
     // The workflows proper, run with the workflow mutex held by their callers.
     void runRowBuilding();
     void swapInRows(AppletRows rows);

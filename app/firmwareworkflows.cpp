@@ -93,10 +93,7 @@ void AppletListModel::runConvert(bool isGetVM2BL) {
 void AppletListModel::switchingEnumThread() {
     // The pages start it on the result of a switch or an update: it ends that operation.
     m_operations.join();
-    m_workers.start([this] {
-        SwitchingEnum();
-        m_operations.release();
-    });
+    runClaimed([this] { SwitchingEnum(); });
 }
 
 void AppletListModel::SwitchingEnum() {

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "appletlistmodel.h"
-#include "busyhold.h"
 
 namespace {
 
@@ -37,22 +36,18 @@ bool AppletListModel::claimOperation(const char* name) {
 }
 
 void AppletListModel::startOperation(const char* name, std::function<void()> body) {
-    if (!claimOperation(name)) return;
-    m_workers.start([this, body = std::move(body)] {
-        AtExit end([this] { m_operations.release(); });
-        body();
-    });
+    if (claimOperation(name)) runClaimed(std::move(body));
 }
 
 void AppletListModel::startAppletOperation(const char* name, std::function<void()> body) {
     if (!claimOperation(name)) return;
     emit m_key.changeBusy(true);
+    runClaimed(std::move(body));
+}
+
+void AppletListModel::runClaimed(std::function<void()> body) {
     m_workers.start([this, body = std::move(body)] {
-        AtExit end([this] {
-            m_operations.release();
-            emit m_key.changeBusy(false);
-        });
-        BusyHold hold(m_key);
+        AtExit end([this] { m_operations.release(); });
         body();
     });
 }
