@@ -86,8 +86,8 @@ void AppletListModel::runConvert(bool isGetVM2BL) {
         fail("switch scripts refused");
     }
     noteSwitch(isGetVM2BL);
-    // The switch runs on this worker, so the operation lasts until the device answered.
-    m_key.ConvertDevice(m_key.currentDevice(), isGetVM2BL);
+    // From its first step on, the switch keeps other operations off through the switching flag.
+    m_key.doDeviceConvert(isGetVM2BL);
 }
 
 void AppletListModel::switchingEnumThread() {
@@ -98,24 +98,23 @@ void AppletListModel::switchingEnumThread() {
 
 void AppletListModel::SwitchingEnum() {
     emit m_key.changeBusy(true);
-    {
-        // Reinstalls and the row building are its steps: the overlay stays up until its end.
-        BusyHold hold(m_key);
-        // The device's departure during the re-enumeration is expected.
-        m_key.isSuspend(true);
-        std::this_thread::sleep_for(kReenumerationWait);
-        qDebug().noquote() << "SwitchingEnum";
-        std::unique_lock<FlowMutex> flow(m_flowMutex, std::defer_lock);
-        try {
-            lockFlow(flow);
-            runSwitchingEnum(flow);
-        } catch (const std::exception& e) {
-            qDebug().noquote() << "SwitchingEnum:" << e.what();
-            m_isVerifySuccess = false;
-            logFailure("SwitchingEnum");
-        }
-        m_key.isSuspend(false);
+    // Reinstalls and the row building are its steps: the overlay stays up until its end.
+    BusyHold hold(m_key);
+    // The device's departure during the re-enumeration is expected.
+    m_key.isSuspend(true);
+    std::this_thread::sleep_for(kReenumerationWait);
+    qDebug().noquote() << "SwitchingEnum";
+    std::unique_lock<FlowMutex> flow(m_flowMutex, std::defer_lock);
+    try {
+        lockFlow(flow);
+        runSwitchingEnum(flow);
+    } catch (const std::exception& e) {
+        qDebug().noquote() << "SwitchingEnum:" << e.what();
+        m_isVerifySuccess = false;
+        logFailure("SwitchingEnum");
     }
+    m_key.isSuspend(false);
+    hold.release();
     emit m_key.changeBusy(false);
 }
 
