@@ -74,6 +74,24 @@ TEST_P(SecondOperation, IsRefusedAndNeverReachesTheToken) {
     EXPECT_EQ(requestsOf(c.method), c.requests);
 }
 
+// The page asks for the row building when an operation's progress reaches its end, while the
+// operation still runs: it is never refused, and the rows show what the token holds.
+TEST_F(FirmwareRoad, TheRowBuildingAskedDuringAnOperationRunsAfterIt) {
+    startVerifiedWithRows();
+    clearRecords();
+    m_token->holdAtLine(2);
+    m_model->installScriptThread(kEth.c_str(), "1.0.10", "ETH");
+    ASSERT_TRUE(waitFor([&] { return m_token->holding(); })) << dump(m_timeline.events());
+    m_model->processDataThread();
+
+    m_token->releaseHold();
+    ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
+    ASSERT_TRUE(waitForEvent("dataChanged", 2)) << dump(m_timeline.events());
+    EXPECT_TRUE(m_timeline.inOrder({"progress:1", "log:Data collection completed.", "dataChanged"}))
+        << dump(m_timeline.events());
+    EXPECT_EQ(rowOf(kEth).value("keyNewVersion").toString(), QString("1.0.10"));
+}
+
 void installEth(AppletListModel& m) { m.installScriptThread(kEth.c_str(), "1.0.10", "ETH"); }
 void updateBtc(AppletListModel& m) {
     m.updateScriptThread(kBtc.c_str(), "1.0.21", "1.0.22", "BTC");
