@@ -29,6 +29,7 @@ public:
     vorsim::SimToken& token() { return *m_token; }
     Timeline& timeline() { return m_timeline; }
     using FirmwareRoad::buildRows;
+    using FirmwareRoad::leaveTheBootloaderAsItIs;
     using FirmwareRoad::reenumerate;
     using FirmwareRoad::start;
     using FirmwareRoad::startVerifiedWithRows;
@@ -90,6 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         BusyCase{"firmwareUpdateWithTheApplets", onTheBootloaderPage,
                  [](BusyTimeline& r) {
+                     r.leaveTheBootloaderAsItIs();
                      r.model().showBitMapPrepareToUpdate();
                      r.model().cosUpdateScriptThread();
                      ASSERT_TRUE(r.waitForEvent("cosSucceeded")) << dump(r.timeline().events());

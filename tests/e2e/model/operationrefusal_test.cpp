@@ -53,9 +53,10 @@ protected:
 
 TEST_P(SecondOperation, IsRefusedAndNeverReachesTheToken) {
     const RefusalCase& c = GetParam();
-    if (c.inBootloader)
+    if (c.inBootloader) {
         startInBootloader();
-    else
+        leaveTheBootloaderAsItIs();
+    } else
         startVerifiedWithRows();
     clearRecords();
     DeveloperLog log;
