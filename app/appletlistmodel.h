@@ -27,6 +27,7 @@
 #include "flowlock.h"
 #include "imagescriptrecord.h"
 #include "lazyserverclient.h"
+#include "operationgate.h"
 #include "scripttypes.h"
 #include "serverresults.h"
 #include "workerthreads.h"
@@ -155,6 +156,17 @@ private slots:
 
 private:
     std::string ServerAddress();
+    // A device operation, a row building or a mode switch runs.
+    bool operationRuns() const;
+    void logRefusal(const char* name);
+    // Claims the device for an operation the user asked for; refused, with a developer log line
+    // under `name`, while operationRuns().
+    bool claimOperation(const char* name);
+    // Runs the operation, once claimed, on a worker that ends the claim when it is over.
+    void startOperation(const char* name, std::function<void()> body);
+    // The same for an applet operation, busy from the call on.
+    void startAppletOperation(const char* name, std::function<void()> body);
+    void runClaimed(std::function<void()> body);
     // The workflows proper, run with the workflow mutex held by their callers.
     void runRowBuilding();
     void swapInRows(AppletRows rows);
@@ -274,6 +286,7 @@ private:
     // One workflow at a time: verification, row building and the applet workflows share the
     // members above. Only worker threads hold it for long.
     FlowMutex m_flowMutex;
+    OperationGate m_operations;
     // Guards the version texts that the GUI thread reads while a workflow may write them.
     mutable std::mutex m_versionMutex;
     // The transport failure seen by the current verification, if any ("000001").

@@ -96,7 +96,7 @@ void AppletListModel::runRowBuilding() {
             "Data collection failed, please unplug your Quorvix device and plug in again."));
         emit changedToQuit();
     }
-    emit m_key.changeBusy(false);
+    m_key.endBusy();
     if (flow.owns_lock() && m_isUpdateOffered && m_isShowUpdateTip) {
         emit m_key.showTipUpdate();
         m_isShowUpdateTip = false;

@@ -21,21 +21,20 @@ const QString kUninstallScriptMissing = QStringLiteral(
 }  // namespace
 
 void AppletListModel::installScriptThread(QString aid, QString version, QString appName) {
-    emit m_key.changeBusy(true);
-    m_workers.start([this, aid, version, appName] { installScript(aid, version, appName); });
+    startAppletOperation("installScriptThread",
+                         [this, aid, version, appName] { installScript(aid, version, appName); });
 }
 
 void AppletListModel::updateScriptThread(QString aid, QString versionKey, QString versionServer,
                                          QString appName) {
-    emit m_key.changeBusy(true);
-    m_workers.start([this, aid, versionKey, versionServer, appName] {
+    startAppletOperation("updateScriptThread", [this, aid, versionKey, versionServer, appName] {
         updateScript(aid, versionKey, versionServer, appName);
     });
 }
 
 void AppletListModel::deleteScriptThread(QString aid, QString version, QString appName) {
-    emit m_key.changeBusy(true);
-    m_workers.start([this, aid, version, appName] { deleteScript(aid, version, appName); });
+    startAppletOperation("deleteScriptThread",
+                         [this, aid, version, appName] { deleteScript(aid, version, appName); });
 }
 
 void AppletListModel::runAppletFlow(const char* name, const std::function<void()>& body) {
@@ -52,7 +51,7 @@ void AppletListModel::guardAppletFlow(const char* name, const std::function<void
     } catch (const std::exception& e) {
         qDebug().noquote() << QString::fromLatin1(name) + QLatin1Char(':') << e.what();
         logFailure(name);
-        emit m_key.changeBusy(false);
+        m_key.endBusy();
         emit m_key.changeProgress(-1.0f);
     }
 }
@@ -101,7 +100,8 @@ void AppletListModel::runUpdate(const QString& aid, const QString& versionKey,
     // of the offered version is sent.
     fetchAppletScript(aid, versionKey, SCRIPT_UNINSTALL);
     fetchAppletScript(aid, versionServer, SCRIPT_INSTALL);
-    m_key.UpdateScriptThread(m_key.currentDevice(), DisplayKeyInfo{appName, versionServer});
+    // The runner runs on this worker, so the operation lasts until its last command.
+    m_key.UpdateScript(m_key.currentDevice(), DisplayKeyInfo{appName, versionServer});
 }
 
 void AppletListModel::deleteScript(QString aid, QString version, QString appName) {
@@ -115,5 +115,5 @@ void AppletListModel::runDelete(const QString& aid, const QString& version,
     fetchAppletScript(aid, version, SCRIPT_UNINSTALL);
     // Whether or not the uninstall succeeds, the applet is not one to restore any more.
     forgetApplets(m_keySN, {aid.toStdString()});
-    m_key.DeleteScriptThread(m_key.currentDevice(), DisplayKeyInfo{appName, version});
+    m_key.DeleteScript(m_key.currentDevice(), DisplayKeyInfo{appName, version});
 }

@@ -143,6 +143,14 @@ void CVorKey::isSuspend(const bool& isSwitching) {
     if (!isSwitching) reevaluatePresence();
 }
 
+void CVorKey::holdBusy() { ++m_busyHolds; }
+
+void CVorKey::releaseBusy() { --m_busyHolds; }
+
+void CVorKey::endBusy() {
+    if (m_busyHolds.load() == 0) emit changeBusy(false);
+}
+
 void CVorKey::setSwitching(bool isSwitching) {
     emit changeIsSwitching(isSwitching);
     std::lock_guard<std::mutex> lock(m_stateMutex);

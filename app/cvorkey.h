@@ -128,6 +128,13 @@ public:
     Q_INVOKABLE void testGetBootLoaderSN();
     Q_INVOKABLE void isSuspend(const bool& isSwitching);
 
+    // While a longer operation holds the busy state, the ends its steps ask for are left out and
+    // the holder ends it, so the overlay stays up from its first command to its last. Holds nest.
+    void holdBusy();
+    void releaseBusy();
+    // Ends the busy state unless it is held.
+    void endBusy();
+
 signals:
     void changeProgress(float fPorgress);
     void changeIsInsert(bool isInsertKey, bool isMoreKey = false);
@@ -220,6 +227,8 @@ private:
     int keyCount = 0;                 // accepted devices present, per the hot-plug watch
     bool m_departureIgnored = false;  // the last device left while switching
     bool m_hotplugActive = false;
+
+    std::atomic<int> m_busyHolds{0};
 
     std::atomic<bool> monitoring{true};
     std::mutex m_usbMutex;  // guards m_usbContext and m_hotplugHandle

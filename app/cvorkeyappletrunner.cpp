@@ -34,7 +34,7 @@ void CVorKey::runAppletScript(const VOR_UINT16& deviceID, const std::vector<std:
         std::string answer;
         if (exchange(deviceID, line, answer) != VOR_RV_OK) {
             LogToText(m_errorTexts.value("Error51") + info.appName + m_errorTexts.value("Error52"));
-            emit changeBusy(false);
+            endBusy();
             throw std::runtime_error("send failed");
         }
         // The answer to the first line sent is not judged.
@@ -74,7 +74,7 @@ bool CVorKey::installApplet(const VOR_UINT16& deviceID, const DisplayKeyInfo& in
         emit changeProgress(-1.0f);
         LogToText("InstallScript" + m_errorTexts.value("Error"));
     }
-    emit changeBusy(false);
+    endBusy();
     return installed;
 }
 
@@ -88,14 +88,14 @@ int CVorKey::UpdateScript(const VOR_UINT16& deviceID, const DisplayKeyInfo& info
         runAppletScript(deviceID, lines, info, 0.9, "UpdateScript");
         emit changeProgress(1.0f);
         LogToText(info.appName + m_errorTexts.value("Error7") + info.version);
-        emit changeBusy(false);
+        endBusy();
         qDebug() << "UpdateScript"
                  << "End";
     } catch (...) {
         emit changeProgress(-1.0f);
         LogToText("UpdateScript" + m_errorTexts.value("Error"));
     }
-    emit changeBusy(false);
+    endBusy();
     return 0;
 }
 
@@ -117,7 +117,7 @@ int CVorKey::DeleteScript(const VOR_UINT16& deviceID, const DisplayKeyInfo& info
         std::string answer;
         if (exchange(deviceID, *last, answer) != VOR_RV_OK) {
             LogToText(m_errorTexts.value("Error21") + info.appName + m_errorTexts.value("Error22"));
-            emit changeBusy(false);
+            endBusy();
             throw std::runtime_error("send failed");
         }
         if (!isApduSuccess(answer)) {
@@ -135,7 +135,7 @@ int CVorKey::DeleteScript(const VOR_UINT16& deviceID, const DisplayKeyInfo& info
         emit changeProgress(-1.0f);
         LogToText("DeleteScript" + m_errorTexts.value("Error"));
     }
-    emit changeBusy(false);
+    endBusy();
     return 0;
 }
 

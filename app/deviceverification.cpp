@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "appletlistmodel.h"
+#include "busyhold.h"
 #include "flowlock.h"
 #include "grpclient.h"
 
@@ -83,7 +84,11 @@ void AppletListModel::runVerification(bool& resultSent) {
     emit changedIsVerifySuccess(true, "000000");
     m_isShowUpdateTip = true;
     // A device that came back to normal mode by any road gets its erased applets back.
-    if (!m_isVmstatus) runRecovery(m_keySN);
+    if (!m_isVmstatus) {
+        // The row building that follows ends the busy state.
+        BusyHold hold(m_key);
+        runRecovery(m_keySN);
+    }
 }
 
 void AppletListModel::noteServerFailure(const std::string& code) {
@@ -146,7 +151,7 @@ bool AppletListModel::openPipe(bool isVerify) {
     } catch (const std::exception& e) {
         qDebug().noquote() << "establishSecurePipe:" << e.what();
         logFailure("establishSecurePipe");
-        emit m_key.changeBusy(false);
+        m_key.endBusy();
         return false;
     }
 }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "appletlistmodel.h"
+#include "busyhold.h"
 #include "flowlock.h"
 #include "grpclient.h"
 #include "imagesets.h"
@@ -59,7 +60,7 @@ void AppletListModel::reconnectDevice() {
 }
 
 void AppletListModel::convertScriptThread(bool isGetVM2BL) {
-    m_workers.start([this, isGetVM2BL] { convertScript(isGetVM2BL); });
+    startOperation("convertScriptThread", [this, isGetVM2BL] { convertScript(isGetVM2BL); });
 }
 
 void AppletListModel::convertScript(bool isGetVM2BL) {
@@ -85,15 +86,20 @@ void AppletListModel::runConvert(bool isGetVM2BL) {
         fail("switch scripts refused");
     }
     noteSwitch(isGetVM2BL);
+    // From its first step on, the switch keeps other operations off through the switching flag.
     m_key.doDeviceConvert(isGetVM2BL);
 }
 
 void AppletListModel::switchingEnumThread() {
-    m_workers.start([this] { SwitchingEnum(); });
+    // The pages start it on the result of a switch or an update: it ends that operation.
+    m_operations.join();
+    runClaimed([this] { SwitchingEnum(); });
 }
 
 void AppletListModel::SwitchingEnum() {
     emit m_key.changeBusy(true);
+    // Reinstalls and the row building are its steps: the overlay stays up until its end.
+    BusyHold hold(m_key);
     // The device's departure during the re-enumeration is expected.
     m_key.isSuspend(true);
     std::this_thread::sleep_for(kReenumerationWait);
@@ -108,6 +114,7 @@ void AppletListModel::SwitchingEnum() {
         logFailure("SwitchingEnum");
     }
     m_key.isSuspend(false);
+    hold.release();
     emit m_key.changeBusy(false);
 }
 
@@ -139,7 +146,7 @@ void AppletListModel::runSwitchingEnum(std::unique_lock<FlowMutex>& flow) {
 }
 
 void AppletListModel::cosUpdateScriptThread() {
-    m_workers.start([this] { cosUpdateScript(); });
+    startOperation("cosUpdateScriptThread", [this] { cosUpdateScript(); });
 }
 
 void AppletListModel::cosUpdateScript(std::string cosVersionStr) {
@@ -194,7 +201,7 @@ void AppletListModel::runCosUpdate(const std::string& cosVersionStr) {
 }
 
 void AppletListModel::toothUpdateScriptThread() {
-    m_workers.start([this] { toothUpdateScript(); });
+    startOperation("toothUpdateScriptThread", [this] { toothUpdateScript(); });
 }
 
 void AppletListModel::toothUpdateScript(std::string toothVersionStr) {
@@ -231,7 +238,7 @@ void AppletListModel::BlueToothFinish() {
 }
 
 void AppletListModel::testSwitchDeviceThread(bool isVm2Bl) {
-    m_workers.start([this, isVm2Bl] { testSwitch(isVm2Bl); });
+    startOperation("testSwitchDeviceThread", [this, isVm2Bl] { testSwitch(isVm2Bl); });
 }
 
 void AppletListModel::testSwitch(bool isVm2Bl) {
@@ -240,7 +247,7 @@ void AppletListModel::testSwitch(bool isVm2Bl) {
 }
 
 void AppletListModel::testInstallCosThread(QString cosVersion) {
-    m_workers.start([this, cosVersion] { testInstallCos(cosVersion); });
+    startOperation("testInstallCosThread", [this, cosVersion] { testInstallCos(cosVersion); });
 }
 
 void AppletListModel::testInstallCos(QString cosVersion) {

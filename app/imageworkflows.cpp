@@ -53,6 +53,12 @@ void AppletListModel::showBitMapPrepareToUpdate() {
     // The bootloader page calls this on the GUI thread just before it starts the update. The lock
     // is taken here, briefly, so the pictures come before the update; the pipe and the pictures
     // go to a worker.
+    // It comes before the update it prepares, which claims the device itself.
+    if (operationRuns()) {
+        logRefusal("showBitMapPrepareToUpdate");
+        logFailure("showBitMapPrepareToUpdate");
+        return;
+    }
     auto flow = std::make_shared<std::unique_lock<FlowMutex>>(m_flowMutex, std::defer_lock);
     if (!flow->try_lock_for(kGuiFlowWait)) {
         qDebug().noquote() << "showBitMapPrepareToUpdate: another workflow is still running";

@@ -68,6 +68,14 @@ protected:
         verify();
     }
 
+    // The firmware update goes straight to the firmware script: the bootloader's restart,
+    // waited for by time, stays out of roads that are about something else.
+    void leaveTheBootloaderAsItIs() {
+        vorsim::SimMethodControl noScript;
+        noScript.forcedCode = "000100";
+        m_server->controls().set(SimMethod::getBootloaderScript, noScript);
+    }
+
     void clearRecords() {
         m_timeline.clear();
         m_server->requests().clear();
