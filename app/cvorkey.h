@@ -10,6 +10,7 @@
 #include <QString>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -54,6 +55,9 @@ public:
                                             libusb_hotplug_event event, void* user_data);
     void IsKeyInsert();
     void ListDevices();
+    // Waits, up to bound, until the connected device is no longer listed, as a device leaves
+    // when it restarts; false when it was still listed at the bound.
+    bool waitForDeparture(std::chrono::milliseconds bound);
     void disConnect();
 
     // Device queries.

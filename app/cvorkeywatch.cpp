@@ -1,6 +1,7 @@
 // Device watching (libusb hot-plug and the once-a-second poller) and the handle table.
 
 #include <QDebug>
+#include <algorithm>
 #include <chrono>
 #include <iostream>
 
@@ -10,6 +11,7 @@
 namespace {
 constexpr int kVendorId = 0x3F7C;
 constexpr int kListRetryMs = 500;
+constexpr int kDepartureCheckMs = 50;
 // A device that vanished between its arrival event and the listing must not hold the caller.
 constexpr auto kListBound = std::chrono::seconds(30);
 constexpr int kPollIntervalMs = 1000;
@@ -202,6 +204,19 @@ void CVorKey::ListDevices() {
     for (int i = 0; i < kDeviceSlots; ++i) {
         qDebug() << "device id:" << local[i];
         m_device[i] = local[i];
+    }
+}
+
+bool CVorKey::waitForDeparture(std::chrono::milliseconds bound) {
+    const VOR_UINT16 leaving = connectedID();
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    for (;;) {
+        std::array<VOR_UINT16, kDeviceSlots> table;
+        table.fill(kEmptySlot);
+        VOR_ListDeviceHid(table.data());
+        if (std::find(table.begin(), table.end(), leaving) == table.end()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        if (!waitUnlessStopping(kDepartureCheckMs)) return false;
     }
 }
 

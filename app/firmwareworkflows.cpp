@@ -19,6 +19,8 @@ namespace {
 // The device needs a moment to leave the bus after a switch or an update.
 constexpr std::chrono::seconds kReenumerationWait{2};
 constexpr std::chrono::milliseconds kBootloaderRestartWait{500};
+// A device that takes longer than this to leave after its bootloader update did not restart.
+constexpr std::chrono::seconds kBootloaderDepartureBound{10};
 
 const QString kFirmwareUnavailable =
     QStringLiteral("Could not get the firmware update from the server.");
@@ -177,6 +179,9 @@ void AppletListModel::runCosUpdate(const std::string& cosVersionStr) {
     if (bootloader.code == kServerCodeSuccess && hasScriptLine(bootloader.script)) {
         // The firmware is never written over a bootloader that did not update.
         if (!m_key.doBootloaderUpdate()) throw RunnerFailed();
+        // The firmware must go to the restarted device, never to the one still leaving.
+        if (!m_key.waitForDeparture(kBootloaderDepartureBound))
+            qDebug().noquote() << "cosUpdateScript: the device stayed after its bootloader update";
         std::this_thread::sleep_for(kBootloaderRestartWait);
         reconnectDevice();
         if (!openPipe(false)) throw FirmwareUnavailable("pipe failed after the bootloader update");

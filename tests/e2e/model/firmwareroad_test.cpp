@@ -475,6 +475,23 @@ INSTANTIATE_TEST_SUITE_P(
             "singleImage", [](AppletListModel& m, auto&) { m.testImageScript("81"); }, {81}, true}),
     [](const ::testing::TestParamInfo<ImageSetCase>& info) { return info.param.name; });
 
+// A device takes its own time to leave after its new bootloader restarts it, as it does on a
+// loaded machine: the firmware goes to the device that comes back, never to the one leaving.
+TEST_F(FirmwareRoad, TheFirmwareWaitsForTheDeviceTheBootloaderRestarted) {
+    startInBootloader();
+    clearRecords();
+    m_token->setReenumerationDelays(std::chrono::milliseconds(1500),
+                                    std::chrono::milliseconds(100));
+    const int plugs = m_token->plugCount();
+    m_model->cosUpdateScriptThread();
+    ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
+    EXPECT_TRUE(m_timeline.inOrder({"operator:true", "cosSucceeded"})) << dump(m_timeline.events());
+    EXPECT_FALSE(m_timeline.has("cosFailed")) << dump(m_timeline.events());
+    EXPECT_LT(plugOfFirst("bootloader"), plugOfFirst("firmware"));
+    ASSERT_TRUE(m_token->waitPlugged(TokenMode::Normal, plugs + 2, kReplugBound));
+    EXPECT_EQ(m_token->state().firmwareVersion, 0x1022);
+}
+
 // The bootloader page asks for the pictures on the GUI thread: behind a workflow that holds on,
 // it gives up after a short wait and says so, instead of freezing the window.
 TEST_F(FirmwareRoad, PreparationPicturesNeverHoldTheWindowBehindAnotherWorkflow) {
