@@ -116,6 +116,17 @@ public:
         verifyOnReturn(inserts);
     }
 
+    // The device in use is unplugged and `next` plugged again in its place.
+    void plugInstead(const std::shared_ptr<vorsim::SimToken>& next) {
+        const size_t gone = m_timeline.count("insert:false:false");
+        m_token->unplug();
+        ASSERT_TRUE(waitForEvent("insert:false:false", gone + 1)) << dump(m_timeline.events());
+        const size_t inserts = m_timeline.count("insert:true:false");
+        m_token = next;
+        m_token->plug();
+        verifyOnReturn(inserts);
+    }
+
     // The device, unplugged during a workflow and seen gone once it ended, is plugged again.
     void plugBack() {
         ASSERT_TRUE(waitFor([&] {
@@ -765,13 +776,13 @@ TEST_F(AppletRecovery, AnotherDeviceNeitherGetsNorTouchesTheApplets) {
     record.close();
 
     const std::shared_ptr<vorsim::SimToken> first = m_token;
-    size_t gone = m_timeline.count("insert:false:false");
+    const size_t gone = m_timeline.count("insert:false:false");
     first->unplug();
     ASSERT_TRUE(waitForEvent("insert:false:false", gone + 1));
     vorsim::TokenOptions other = genuineToken();
     other.state.serial = "VORIO00000000002";
     other.state.applets = {{bytesOf(kU2f), 0x01000201}};
-    size_t inserts = m_timeline.count("insert:true:false");
+    const size_t inserts = m_timeline.count("insert:true:false");
     m_token = vorsim::SimToken::plugNew(other);
     verifyOnReturn(inserts);
     EXPECT_TRUE(m_timeline.startingWith("recovering:").empty()) << dump(m_timeline.events());
@@ -784,13 +795,7 @@ TEST_F(AppletRecovery, AnotherDeviceNeitherGetsNorTouchesTheApplets) {
     record.close();
 
     // The first device, plugged again, gets its applets.
-    gone = m_timeline.count("insert:false:false");
-    m_token->unplug();
-    ASSERT_TRUE(waitForEvent("insert:false:false", gone + 1));
-    m_token = first;
-    inserts = m_timeline.count("insert:true:false");
-    m_token->plug();
-    verifyOnReturn(inserts);
+    plugInstead(first);
     updateFirmware();
     reenumerate();
     expectEveryAppletBack();
@@ -874,13 +879,13 @@ TEST_F(AppletRecovery, TwoDevicesSwitchedInTurnEachGetTheirOwnAppletsBack) {
     reenumerate();
 
     const std::shared_ptr<vorsim::SimToken> first = m_token;
-    size_t gone = m_timeline.count("insert:false:false");
+    const size_t gone = m_timeline.count("insert:false:false");
     first->unplug();
     ASSERT_TRUE(waitForEvent("insert:false:false", gone + 1));
     vorsim::TokenOptions other = genuineToken();
     other.state.serial = kOtherSerial;
     other.state.applets = {{bytesOf(kEth), 0x01000100}};
-    size_t inserts = m_timeline.count("insert:true:false");
+    const size_t inserts = m_timeline.count("insert:true:false");
     m_token = vorsim::SimToken::plugNew(other);
     verifyOnReturn(inserts);
     switchToBootloader();
@@ -897,13 +902,7 @@ TEST_F(AppletRecovery, TwoDevicesSwitchedInTurnEachGetTheirOwnAppletsBack) {
     firstLeft.erase(kOtherSerial);
     EXPECT_EQ(loadAppletsToRestore(kAppletsToRestoreFile), firstLeft);
 
-    gone = m_timeline.count("insert:false:false");
-    m_token->unplug();
-    ASSERT_TRUE(waitForEvent("insert:false:false", gone + 1));
-    m_token = first;
-    inserts = m_timeline.count("insert:true:false");
-    m_token->plug();
-    verifyOnReturn(inserts);
+    plugInstead(first);
     updateFirmware();
     reenumerate();
     expectEveryAppletBack();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -67,5 +68,14 @@ protected:
     VOR_UINT16 device = 0;
     std::vector<VOR_UINT16> contexts;
 };
+
+// The code of a call with a result text, which is handed out exactly when it succeeds.
+inline VOR_RV released(const std::function<VOR_RV(char**)>& call) {
+    char* text = nullptr;
+    const VOR_RV rv = call(&text);
+    EXPECT_EQ(text != nullptr, rv == VOR_RV_OK);
+    if (text != nullptr) VOR_FreeMemory(text);
+    return rv;
+}
 
 }  // namespace cointest

@@ -292,15 +292,6 @@ TEST_P(KeyPathLevel, BeyondANonHardenedIndexSendsNothing) {
     EXPECT_TRUE(token->receivedHex().empty());
 }
 
-// The code of a call with a result text, which is handed out only on success.
-VOR_RV released(const std::function<VOR_RV(char**)>& call) {
-    char* text = nullptr;
-    const VOR_RV rv = call(&text);
-    EXPECT_EQ(text != nullptr, rv == VOR_RV_OK);
-    if (text != nullptr) VOR_FreeMemory(text);
-    return rv;
-}
-
 VOR_RV signBtc(VOR_UINT16 btc, BIP32_Path inputPath, BIP32_Path changePath) {
     const std::string prevTx(64, '1');
     const INPUT_BTC input{prevTx.c_str(), 0, 1000, inputPath};

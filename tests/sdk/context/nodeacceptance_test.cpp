@@ -64,15 +64,6 @@ OUTPUT_BTC nullData(uint64_t amount, VOR_UINT16 length) {
     return output;
 }
 
-// The raw text is handed out exactly when signing succeeds.
-VOR_RV released(const std::function<VOR_RV(char**)>& call) {
-    char* text = nullptr;
-    const VOR_RV rv = call(&text);
-    EXPECT_EQ(text != nullptr, rv == VOR_RV_OK);
-    if (text != nullptr) VOR_FreeMemory(text);
-    return rv;
-}
-
 VOR_RV signBtc(VOR_UINT16 context, const std::vector<uint64_t>& inputAmounts,
                const std::vector<OUTPUT_BTC>& outputs) {
     std::vector<INPUT_BTC> inputs;
