@@ -9,11 +9,11 @@
 #include <QStringList>
 #include <algorithm>
 #include <csignal>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "developerlog.h"
 #include "temporaryworkdir.h"
 
 namespace {
@@ -23,26 +23,6 @@ const AppletsToRestore kRecord = {
      {{"a0000006472f0001", {"U2F", "1.0.21"}},
       {"f07a35c19e8300534252000042544301", {"BTC", "1.0.22"}}}},
     {"VORIO00000000002", {{"f07a35c19e8300534252000045544801", {"ETH\tcoin\n%", "1.0.10"}}}},
-};
-
-// The developer log lines written meanwhile.
-class DeveloperLog {
-public:
-    DeveloperLog() {
-        lines().clear();
-        m_previous = qInstallMessageHandler(&DeveloperLog::keep);
-    }
-    ~DeveloperLog() { qInstallMessageHandler(m_previous); }
-    static QStringList& lines() {
-        static QStringList all;
-        return all;
-    }
-
-private:
-    static void keep(QtMsgType, const QMessageLogContext&, const QString& message) {
-        lines() << message;
-    }
-    QtMessageHandler m_previous;
 };
 
 void writeFile(const QByteArray& bytes) {

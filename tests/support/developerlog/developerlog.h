@@ -11,7 +11,7 @@ class DeveloperLog {
 public:
     DeveloperLog() {
         std::lock_guard<std::mutex> lock(mutex());
-        lines().clear();
+        all().clear();
         previous() = qInstallMessageHandler(&DeveloperLog::keep);
     }
     ~DeveloperLog() { qInstallMessageHandler(previous()); }
@@ -20,7 +20,11 @@ public:
 
     int count(const QString& line) const {
         std::lock_guard<std::mutex> lock(mutex());
-        return lines().count(line);
+        return all().count(line);
+    }
+    QStringList lines() const {
+        std::lock_guard<std::mutex> lock(mutex());
+        return all();
     }
 
 private:
@@ -28,7 +32,7 @@ private:
         QtMessageHandler forward = nullptr;
         {
             std::lock_guard<std::mutex> lock(mutex());
-            lines() << message;
+            all() << message;
             forward = previous();
         }
         if (forward != nullptr) forward(type, context, message);
@@ -37,9 +41,9 @@ private:
         static std::mutex m;
         return m;
     }
-    static QStringList& lines() {
-        static QStringList all;
-        return all;
+    static QStringList& all() {
+        static QStringList kept;
+        return kept;
     }
     static QtMessageHandler& previous() {
         static QtMessageHandler handler = nullptr;
