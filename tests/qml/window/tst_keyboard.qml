@@ -54,10 +54,13 @@ Item {
         // What the screen asked of the model and the controller, reads left out.
         function actions() {
             var out = []
-            for (var calls of [myModel.calls, cvorKey.calls])
-                for (var name of calls.names())
-                    if (!name.startsWith("get"))
-                        out.push(name)
+            for (var calls of [myModel.calls, cvorKey.calls]) {
+                // By index: a for-of over a list from C++ now and then crashed this Qt's engine.
+                var names = calls.names()
+                for (var i = 0; i < names.length; ++i)
+                    if (!names[i].startsWith("get"))
+                        out.push(names[i])
+            }
             return out
         }
 
