@@ -27,7 +27,6 @@
 #include "flowlock.h"
 #include "imagescriptrecord.h"
 #include "lazyserverclient.h"
-#include "operationgate.h"
 #include "scripttypes.h"
 #include "serverresults.h"
 #include "workerthreads.h"
@@ -156,17 +155,15 @@ private slots:
 
 private:
     std::string ServerAddress();
-    // A device operation, a row building or a mode switch runs.
-    bool operationRuns() const;
     void logRefusal(const char* name);
-    // Claims the device for an operation the user asked for; refused, with a developer log line
-    // under `name`, while operationRuns().
-    bool claimOperation(const char* name);
-    // Runs the operation, once claimed, on a worker that ends the claim when it is over.
-    void startOperation(const char* name, std::function<void()> body);
-    // The same for an applet operation, busy from the call on.
-    void startAppletOperation(const char* name, std::function<void()> body);
-    void runClaimed(std::function<void()> body);
+    // Starts an operation the user asked for, on a worker in a place of the busy state of its
+    // own; refused, with a developer log line under `name`, while an operation runs.
+    // `notStarted` tells the operation's failure when no worker could be started.
+    void startOperation(const char* name, std::function<void()> body,
+                        const std::function<void()>& notStarted);
+    // Runs body on a worker in `place`.
+    void runInPlace(const char* name, BusyPlace place, std::function<void()> body,
+                    const std::function<void()>& notStarted);
     // The workflows proper, run with the workflow mutex held by their callers.
     void runRowBuilding();
     void swapInRows(AppletRows rows);
@@ -176,8 +173,7 @@ private:
     // The image request; returns quietly when its pipe fails and throws when the server
     // refuses the request.
     void fetchImageScripts();
-    // Runs an applet workflow under the workflow mutex; a failure is logged under `name` and
-    // ends the busy state.
+    // Runs an applet workflow under the workflow mutex; a failure is logged under `name`.
     void runAppletFlow(const char* name, const std::function<void()>& body);
     // Fetches one script of the applet's version into m_serverScriptInfo; throws when the
     // server sends none.
@@ -195,6 +191,10 @@ private:
     void noteDeviceMode(bool isBootloader);
     // The firmware-road workflows proper, run with the workflow mutex held.
     void runConvert(bool isGetVM2BL);
+    // The failures the firmware road tells, also when its worker could not start.
+    void convertFailed();
+    void firmwareUpdateFailed();
+    void bluetoothUpdateFailed();
     void runSwitchingEnum(std::unique_lock<FlowMutex>& flow);
     // Reinstalls what the device of `serial` still lacks of its applets to restore.
     void runRecovery(const std::string& serial);
@@ -227,8 +227,11 @@ private:
     void sendBootloaderLogo();
     // Takes the workflow mutex and shows the numbers.
     void showImageSet(const std::vector<std::string>& numbers, bool pipeFirst);
-    // The catch of the applet workflows: logs the failure under `name` and ends the busy state.
+    // The catch of the applet workflows: logs the failure under `name` and hides the bar.
     void guardAppletFlow(const char* name, const std::function<void()>& body);
+    void appletFlowFailed(const char* name);
+    // The row building's failure: the user is asked to plug the device in again.
+    void rowBuildingFailed();
     // Sets one of the version texts guarded by m_versionMutex.
     void storeVersionText(std::string& field, std::string text);
     void logFailure(const char* operation);
@@ -286,12 +289,10 @@ private:
     // One workflow at a time: verification, row building and the applet workflows share the
     // members above. Only worker threads hold it for long.
     FlowMutex m_flowMutex;
-    OperationGate m_operations;
     // Guards the version texts that the GUI thread reads while a workflow may write them.
     mutable std::mutex m_versionMutex;
     // The transport failure seen by the current verification, if any ("000001").
     std::string m_verifyFailureCode;
-    std::atomic<bool> m_rowBuildRunning{false};
     // Rows built by a worker, waiting for the GUI thread.
     std::mutex m_pendingRowsMutex;
     AppletRowList m_pendingRows;

@@ -161,14 +161,12 @@ void AppletListModel::runRecovery(const std::string& serial) {
             notOffered.insert(entry.first);
             continue;
         }
-        emit m_key.changeBusy(true);
         emit recoveringAppName(name);
         qDebug().noquote() << "InstallScript aid:" << aid << "InstallScript version:" << version;
         bool installed = false;
         guardAppletFlow("installScript", [&] { installed = runInstall(aid, version, name); });
         if (installed) back.insert(entry.first);
     }
-    emit m_key.changeBusy(true);
     for (const std::string& aid : aidsOf(m_key.GetAppletVersionMap())) back.insert(aid);
     forgetApplets(serial, back);
     QStringList unoffered;

@@ -7,16 +7,6 @@
 #include "flowlock.h"
 #include "versiontext.h"
 
-namespace {
-
-// Clears a claim flag when the scope ends, however it ends.
-struct ClaimRelease {
-    std::atomic<bool>& flag;
-    ~ClaimRelease() { flag = false; }
-};
-
-}  // namespace
-
 AppletRows AppletListModel::buildRows(const AppletInfoMap& serverApps,
                                       const AppletVersionMap& keyVersions) {
     AppletRows rows;
@@ -56,30 +46,20 @@ QString AppletListModel::DecideStatus(const QString& keyVersion, const QString& 
     return isOlderVersion(installed, offered) ? QStringLiteral("update") : QStringLiteral("latest");
 }
 
-void AppletListModel::processData() {
-    if (m_rowBuildRunning.exchange(true)) {
-        qDebug().noquote() << "processData already running";
-        return;
-    }
-    ClaimRelease release{m_rowBuildRunning};
-    runRowBuilding();
-}
+void AppletListModel::processData() { runRowBuilding(); }
 
 void AppletListModel::processDataThread() {
-    if (m_rowBuildRunning.exchange(true)) {
-        qDebug().noquote() << "processData already running";
-        return;
-    }
-    emit m_key.changeBusy(true);
-    m_workers.start([this] {
-        ClaimRelease release{m_rowBuildRunning};
-        runRowBuilding();
+    // Asked while an operation runs (the page at its last progress, the window at the
+    // verification's result), the rows are built after it, in its place.
+    m_key.busy().whenIdle([this](BusyPlace place) {
+        runInPlace(
+            "processDataThread", std::move(place), [this] { processData(); },
+            [this] { rowBuildingFailed(); });
     });
 }
 
 void AppletListModel::runRowBuilding() {
     m_key.LogToText(QStringLiteral("Collecting data from Quorvix device."));
-    emit m_key.changeBusy(true);
     std::unique_lock<FlowMutex> flow(m_flowMutex, std::defer_lock);
     try {
         lockFlow(flow);
@@ -92,15 +72,18 @@ void AppletListModel::runRowBuilding() {
         swapInRows(std::move(rows));
     } catch (const std::exception& e) {
         qDebug().noquote() << "processData failed:" << e.what();
-        m_key.LogToText(QStringLiteral(
-            "Data collection failed, please unplug your Quorvix device and plug in again."));
-        emit changedToQuit();
+        rowBuildingFailed();
     }
-    m_key.endBusy();
     if (flow.owns_lock() && m_isUpdateOffered && m_isShowUpdateTip) {
         emit m_key.showTipUpdate();
         m_isShowUpdateTip = false;
     }
+}
+
+void AppletListModel::rowBuildingFailed() {
+    m_key.LogToText(QStringLiteral(
+        "Data collection failed, please unplug your Quorvix device and plug in again."));
+    emit changedToQuit();
 }
 
 void AppletListModel::swapInRows(AppletRows rows) {

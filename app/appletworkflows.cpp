@@ -21,20 +21,27 @@ const QString kUninstallScriptMissing = QStringLiteral(
 }  // namespace
 
 void AppletListModel::installScriptThread(QString aid, QString version, QString appName) {
-    startAppletOperation("installScriptThread",
-                         [this, aid, version, appName] { installScript(aid, version, appName); });
+    startOperation(
+        "installScriptThread",
+        [this, aid, version, appName] { installScript(aid, version, appName); },
+        [this] { appletFlowFailed("installScript"); });
 }
 
 void AppletListModel::updateScriptThread(QString aid, QString versionKey, QString versionServer,
                                          QString appName) {
-    startAppletOperation("updateScriptThread", [this, aid, versionKey, versionServer, appName] {
-        updateScript(aid, versionKey, versionServer, appName);
-    });
+    startOperation(
+        "updateScriptThread",
+        [this, aid, versionKey, versionServer, appName] {
+            updateScript(aid, versionKey, versionServer, appName);
+        },
+        [this] { appletFlowFailed("updateScript"); });
 }
 
 void AppletListModel::deleteScriptThread(QString aid, QString version, QString appName) {
-    startAppletOperation("deleteScriptThread",
-                         [this, aid, version, appName] { deleteScript(aid, version, appName); });
+    startOperation(
+        "deleteScriptThread",
+        [this, aid, version, appName] { deleteScript(aid, version, appName); },
+        [this] { appletFlowFailed("deleteScript"); });
 }
 
 void AppletListModel::runAppletFlow(const char* name, const std::function<void()>& body) {
@@ -50,10 +57,13 @@ void AppletListModel::guardAppletFlow(const char* name, const std::function<void
         body();
     } catch (const std::exception& e) {
         qDebug().noquote() << QString::fromLatin1(name) + QLatin1Char(':') << e.what();
-        logFailure(name);
-        m_key.endBusy();
-        emit m_key.changeProgress(-1.0f);
+        appletFlowFailed(name);
     }
+}
+
+void AppletListModel::appletFlowFailed(const char* name) {
+    logFailure(name);
+    emit m_key.changeProgress(-1.0f);
 }
 
 void AppletListModel::fetchAppletScript(const QString& aid, const QString& version,

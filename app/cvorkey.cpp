@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <chrono>
 #include <ctime>
+#include <system_error>
 
 namespace {
 // Workers still running at shutdown are abandoned between lines; this bounds the wait for the
@@ -19,7 +20,11 @@ CVorKey::CVorKey()
       m_hotplugHandle(0),
       m_connectedID(0),
       m_isKeyInsert(false),
-      m_isSwitching(false) {
+      m_isSwitching(false),
+      m_busy([this](bool running) { emit changeBusy(running); },
+             [this](std::function<void()> task) {
+                 QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+             }) {
     this_vor = this;
     for (auto& slot : m_device) slot = kEmptySlot;
     monitoring = true;
@@ -143,13 +148,7 @@ void CVorKey::isSuspend(const bool& isSwitching) {
     if (!isSwitching) reevaluatePresence();
 }
 
-void CVorKey::holdBusy() { ++m_busyHolds; }
-
-void CVorKey::releaseBusy() { --m_busyHolds; }
-
-void CVorKey::endBusy() {
-    if (m_busyHolds.load() == 0) emit changeBusy(false);
-}
+void CVorKey::endBusy() { m_busy.endUnlessRunning(); }
 
 void CVorKey::setSwitching(bool isSwitching) {
     emit changeIsSwitching(isSwitching);
@@ -174,21 +173,31 @@ void CVorKey::reevaluatePresence() {
     emit changeIsInsert(false, false);
 }
 
-void CVorKey::startWorker(std::function<void()> fn) {
+bool CVorKey::startWorker(std::function<void()> fn) {
     {
         std::lock_guard<std::mutex> lock(m_stopMutex);
         ++m_workers;
     }
-    std::thread([this, fn = std::move(fn)] {
-        try {
-            fn();
-        } catch (...) {
-            qDebug() << "worker caught an exception";
-        }
+    try {
+        std::thread([this, fn = std::move(fn), place = m_busy.joinIfRunning()]() mutable {
+            try {
+                fn();
+            } catch (...) {
+                qDebug() << "worker caught an exception";
+            }
+            place = BusyPlace();
+            std::lock_guard<std::mutex> lock(m_stopMutex);
+            --m_workers;
+            m_stopCv.notify_all();
+        }).detach();
+    } catch (const std::system_error& e) {
+        // The task and its place went with the thread that never started.
+        qDebug() << "worker could not be started:" << e.what();
         std::lock_guard<std::mutex> lock(m_stopMutex);
         --m_workers;
-        m_stopCv.notify_all();
-    }).detach();
+        return false;
+    }
+    return true;
 }
 
 bool CVorKey::stopping() const { return m_stopping.load(); }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "VOR_Types.h"
+#include "busystate.h"
 #include "cvorkeyhelpers.h"
 #include "cvorkeytypes.h"
 
@@ -132,11 +133,10 @@ public:
     Q_INVOKABLE void testGetBootLoaderSN();
     Q_INVOKABLE void isSuspend(const bool& isSwitching);
 
-    // While a longer operation holds the busy state, the ends its steps ask for are left out and
-    // the holder ends it, so the overlay stays up from its first command to its last. Holds nest.
-    void holdBusy();
-    void releaseBusy();
-    // Ends the busy state unless it is held.
+    // The program's busy state (changeBusy), derived from the operations that run.
+    BusyState& busy() { return m_busy; }
+    // A runner's end of the busy state: the end of the operation it runs in ends it, so it is
+    // told here only when the runner was called on its own.
     void endBusy();
 
 signals:
@@ -198,6 +198,8 @@ private:
     // The firmware script run shared by the firmware and bootloader updates, and its failure.
     void runFirmwareScript(const VOR_UINT16& deviceID, const SystemScriptLog& log);
     void firmwareScriptFailed(const char* logLine);
+    // An applet runner whose thread could not start fails as its run would.
+    void runnerNotStarted(const char* runner);
     // Lists the present devices into the table; false when slot 0 stayed empty.
     bool listInto(std::array<VOR_UINT16, kDeviceSlots>& table);
 
@@ -209,8 +211,9 @@ private:
 
     // Starts the one device-watch thread running body; false when watching already started.
     bool startWatch(std::function<void()> body);
-    // Runs fn on a detached thread that the destructor waits for (bounded).
-    void startWorker(std::function<void()> fn);
+    // Runs fn on a detached thread that the destructor waits for (bounded), in a place beside
+    // the operation that starts it, if one runs; false when no thread could be started.
+    bool startWorker(std::function<void()> fn);
     bool stopping() const;
     // Sleeps up to ms, returning early (false) when the controller is being destroyed.
     bool waitUnlessStopping(int ms);
@@ -232,7 +235,7 @@ private:
     bool m_departureIgnored = false;  // the last device left while switching
     bool m_hotplugActive = false;
 
-    std::atomic<int> m_busyHolds{0};
+    BusyState m_busy;
 
     std::atomic<bool> monitoring{true};
     std::mutex m_usbMutex;  // guards m_usbContext and m_hotplugHandle

@@ -142,7 +142,8 @@ int CVorKey::DeleteScript(const VOR_UINT16& deviceID, const DisplayKeyInfo& info
 void CVorKey::InstallScriptThread(const VOR_UINT16& deviceID, const DisplayKeyInfo& info) {
     qDebug() << "InstallScriptThread"
              << "Begin";
-    startWorker([this, deviceID, info] { InstallScript(deviceID, info); });
+    if (!startWorker([this, deviceID, info] { InstallScript(deviceID, info); }))
+        runnerNotStarted("InstallScript");
     qDebug() << "InstallScriptThread"
              << "End";
 }
@@ -150,7 +151,8 @@ void CVorKey::InstallScriptThread(const VOR_UINT16& deviceID, const DisplayKeyIn
 void CVorKey::UpdateScriptThread(const VOR_UINT16& deviceID, const DisplayKeyInfo& info) {
     qDebug() << "UpdateScriptThread"
              << "Begin";
-    startWorker([this, deviceID, info] { UpdateScript(deviceID, info); });
+    if (!startWorker([this, deviceID, info] { UpdateScript(deviceID, info); }))
+        runnerNotStarted("UpdateScript");
     qDebug() << "UpdateScriptThread"
              << "End";
 }
@@ -158,7 +160,14 @@ void CVorKey::UpdateScriptThread(const VOR_UINT16& deviceID, const DisplayKeyInf
 void CVorKey::DeleteScriptThread(const VOR_UINT16& deviceID, const DisplayKeyInfo& info) {
     qDebug() << "DeleteScriptThread"
              << "Begin";
-    startWorker([this, deviceID, info] { DeleteScript(deviceID, info); });
+    if (!startWorker([this, deviceID, info] { DeleteScript(deviceID, info); }))
+        runnerNotStarted("DeleteScript");
     qDebug() << "DeleteScriptThread"
              << "End";
+}
+
+void CVorKey::runnerNotStarted(const char* runner) {
+    emit changeProgress(-1.0f);
+    LogToText(runner + m_errorTexts.value("Error"));
+    endBusy();
 }

@@ -73,7 +73,6 @@ int CVorKey::ConvertDevice(const VOR_UINT16& deviceID, bool isVM2BL) {
         cancelFlag = answer.substr(answer.size() - 2);
         qDebug() << "cancelFlag:" << cancelFlag.c_str();
         if (isVM2BL && cancelFlag == "a5") {
-            clearSwitching();
             qDebug() << "CosUpdateScript User cancel:" << answer.c_str();
             refusedByTheDevice = true;
             throw std::runtime_error("refused by the user");
@@ -89,15 +88,16 @@ int CVorKey::ConvertDevice(const VOR_UINT16& deviceID, bool isVM2BL) {
         emit isOperatorSuccess(true);
         emit convertDeviceFinishSignal();
     } catch (...) {
+        // Nothing was erased: what was prepared for the switch is undone while the switch
+        // still stands.
+        if (refusedByTheDevice && m_switchUndo) m_switchUndo();
         // The device stays in its mode: its departure is no longer expected.
         clearSwitching();
-        // Nothing was erased: what was prepared for the switch is undone.
-        if (refusedByTheDevice && m_switchUndo) m_switchUndo();
         if (cancelFlag == "a5")
             emit userCancelSignal();
         else
             emit isOperatorSuccess(false);
-        emit changeBusy(false);
+        endBusy();
         LogToText("ConvertDevice" + m_errorTexts.value("Error"));
         reevaluatePresence();
     }
@@ -110,7 +110,11 @@ void CVorKey::converDeviceThread(const VOR_UINT16& deviceID, bool isVM2BL) {
     qDebug() << "converDeviceThread"
              << "Begin";
     VOR_UINT16 id = deviceID;
-    startWorker([this, id, isVM2BL] { ConvertDevice(id, isVM2BL); });
+    if (!startWorker([this, id, isVM2BL] { ConvertDevice(id, isVM2BL); })) {
+        emit isOperatorSuccess(false);
+        LogToText("ConvertDevice" + m_errorTexts.value("Error"));
+        endBusy();
+    }
     qDebug() << "converDeviceThread"
              << "End";
 }

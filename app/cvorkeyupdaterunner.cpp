@@ -119,7 +119,8 @@ void CVorKey::doToothUpdate(std::vector<std::string> imgScriptList) {
 void CVorKey::CosUpdateScriptThread(const VOR_UINT16& deviceID) {
     qDebug() << "CosUpdateScriptThread"
              << "Begin";
-    startWorker([this, deviceID] { CosUpdateScript(deviceID); });
+    if (!startWorker([this, deviceID] { CosUpdateScript(deviceID); }))
+        firmwareScriptFailed("Cos Update Failed!");
     qDebug() << "CosUpdateScriptThread"
              << "End";
 }

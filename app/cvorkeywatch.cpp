@@ -252,7 +252,7 @@ void CVorKey::disConnect() {
 void CVorKey::disConnectThread() {
     qDebug() << "disConnectThread"
              << "Begin";
-    startWorker([this] { disConnect(); });
+    if (!startWorker([this] { disConnect(); })) disConnect();
     qDebug() << "disConnectThread"
              << "End";
 }

@@ -6,7 +6,6 @@
 #include <stdexcept>
 
 #include "appletlistmodel.h"
-#include "busyhold.h"
 #include "flowlock.h"
 #include "grpclient.h"
 
@@ -25,8 +24,16 @@ const char* boolText(bool value) { return value ? "true" : "false"; }
 }  // namespace
 
 void AppletListModel::verifyDeviceThread() {
+    // A device's arrival is never refused: its verification runs in the busy state, after what
+    // holds the workflow lock.
+    BusyPlace place = m_key.busy().join();
     m_key.connectDevice();
-    m_workers.start([this] { verifyDevice(); });
+    runInPlace(
+        "verifyDeviceThread", std::move(place), [this] { verifyDevice(); },
+        [this] {
+            logFailure("verifyDevice");
+            emit changedIsVerifySuccess(false, verificationFailureCode());
+        });
 }
 
 void AppletListModel::verifyDevice() {
@@ -82,13 +89,11 @@ void AppletListModel::runVerification(bool& resultSent) {
         m_grpcClient->getAppid(m_hardwareModel, m_keySN, ShowCosCersionDot(m_key.getCosversion()));
     resultSent = true;
     emit changedIsVerifySuccess(true, "000000");
+    // The main screen that this result brings starts without the overlay.
+    m_key.busy().retell();
     m_isShowUpdateTip = true;
     // A device that came back to normal mode by any road gets its erased applets back.
-    if (!m_isVmstatus) {
-        // The row building that follows ends the busy state.
-        BusyHold hold(m_key);
-        runRecovery(m_keySN);
-    }
+    if (!m_isVmstatus) runRecovery(m_keySN);
 }
 
 void AppletListModel::noteServerFailure(const std::string& code) {
@@ -114,7 +119,6 @@ bool AppletListModel::establishSecurePipe(bool isVerify) {
 
 bool AppletListModel::openPipe(bool isVerify) {
     key_recipt.clear();
-    emit m_key.changeBusy(true);
     m_keyCert =
         m_envType == vorlanewallet::VM ? m_key.GetDeviceCert() : m_key.GetBootLoaderDeviceCert();
     qDebug().noquote() << "m_keyCert:" << QString::fromStdString(m_keyCert)
@@ -151,7 +155,6 @@ bool AppletListModel::openPipe(bool isVerify) {
     } catch (const std::exception& e) {
         qDebug().noquote() << "establishSecurePipe:" << e.what();
         logFailure("establishSecurePipe");
-        m_key.endBusy();
         return false;
     }
 }

@@ -8,7 +8,6 @@
 #include <thread>
 
 #include "appletlistmodel.h"
-#include "busyhold.h"
 #include "flowlock.h"
 #include "grpclient.h"
 #include "imagesets.h"
@@ -62,7 +61,9 @@ void AppletListModel::reconnectDevice() {
 }
 
 void AppletListModel::convertScriptThread(bool isGetVM2BL) {
-    startOperation("convertScriptThread", [this, isGetVM2BL] { convertScript(isGetVM2BL); });
+    startOperation(
+        "convertScriptThread", [this, isGetVM2BL] { convertScript(isGetVM2BL); },
+        [this] { convertFailed(); });
 }
 
 void AppletListModel::convertScript(bool isGetVM2BL) {
@@ -70,12 +71,15 @@ void AppletListModel::convertScript(bool isGetVM2BL) {
             [this](const std::exception& e) {
                 qDebug().noquote() << "convertScript:" << e.what();
                 qDebug().noquote() << "convertScript Failed.";
-                // No switch follows: the switch tip, which has no close control, must close and
-                // the page stay usable.
-                logFailure("convertScript");
-                emit m_key.userCancelSignal();
-                emit m_key.changeBusy(false);
+                convertFailed();
             });
+}
+
+void AppletListModel::convertFailed() {
+    // No switch follows: the switch tip, which has no close control, must close and the page
+    // stay usable.
+    logFailure("convertScript");
+    emit m_key.userCancelSignal();
 }
 
 void AppletListModel::runConvert(bool isGetVM2BL) {
@@ -88,20 +92,23 @@ void AppletListModel::runConvert(bool isGetVM2BL) {
         fail("switch scripts refused");
     }
     noteSwitch(isGetVM2BL);
-    // From its first step on, the switch keeps other operations off through the switching flag.
+    // The switch's own thread takes a place beside this operation's, so the busy state lasts
+    // until its last signal.
     m_key.doDeviceConvert(isGetVM2BL);
 }
 
 void AppletListModel::switchingEnumThread() {
-    // The pages start it on the result of a switch or an update: it ends that operation.
-    m_operations.join();
-    runClaimed([this] { SwitchingEnum(); });
+    // The pages start it on the result of a switch or an update: it continues that operation
+    // and is never refused.
+    runInPlace(
+        "switchingEnumThread", m_key.busy().join(), [this] { SwitchingEnum(); },
+        [this] {
+            logFailure("SwitchingEnum");
+            m_key.isSuspend(false);
+        });
 }
 
 void AppletListModel::SwitchingEnum() {
-    emit m_key.changeBusy(true);
-    // Reinstalls and the row building are its steps: the overlay stays up until its end.
-    BusyHold hold(m_key);
     // The device's departure during the re-enumeration is expected.
     m_key.isSuspend(true);
     std::this_thread::sleep_for(kReenumerationWait);
@@ -116,8 +123,6 @@ void AppletListModel::SwitchingEnum() {
         logFailure("SwitchingEnum");
     }
     m_key.isSuspend(false);
-    hold.release();
-    emit m_key.changeBusy(false);
 }
 
 void AppletListModel::runSwitchingEnum(std::unique_lock<FlowMutex>& flow) {
@@ -148,7 +153,14 @@ void AppletListModel::runSwitchingEnum(std::unique_lock<FlowMutex>& flow) {
 }
 
 void AppletListModel::cosUpdateScriptThread() {
-    startOperation("cosUpdateScriptThread", [this] { cosUpdateScript(); });
+    startOperation(
+        "cosUpdateScriptThread", [this] { cosUpdateScript(); }, [this] { firmwareUpdateFailed(); });
+}
+
+void AppletListModel::firmwareUpdateFailed() {
+    logFailure("cosUpdateScript");
+    emit m_key.isOperatorSuccess(false);
+    emit m_key.cosUpdateFailedSignal();
 }
 
 void AppletListModel::cosUpdateScript(std::string cosVersionStr) {
@@ -159,13 +171,10 @@ void AppletListModel::cosUpdateScript(std::string cosVersionStr) {
                     // The bootloader page shows only that the update failed; the log says why.
                     if (dynamic_cast<const FirmwareUnavailable*>(&e) != nullptr)
                         m_key.LogToText(kFirmwareUnavailable);
-                    logFailure("cosUpdateScript");
-                    emit m_key.isOperatorSuccess(false);
-                    emit m_key.cosUpdateFailedSignal();
+                    firmwareUpdateFailed();
                 }
                 qDebug().noquote() << "cosUpdateScript Failed.";
                 m_key.isSuspend(false);
-                emit m_key.changeBusy(false);
             });
 }
 
@@ -206,18 +215,26 @@ void AppletListModel::runCosUpdate(const std::string& cosVersionStr) {
 }
 
 void AppletListModel::toothUpdateScriptThread() {
-    startOperation("toothUpdateScriptThread", [this] { toothUpdateScript(); });
+    startOperation(
+        "toothUpdateScriptThread", [this] { toothUpdateScript(); },
+        [this] {
+            logFailure("toothUpdateScript");
+            bluetoothUpdateFailed();
+        });
 }
 
 void AppletListModel::toothUpdateScript(std::string toothVersionStr) {
     runFlow([&] { runToothUpdate(toothVersionStr); },
             [this](const std::exception& e) {
                 qDebug().noquote() << "toothUpdateScript:" << e.what();
-                emit m_key.isOperatorSuccess(false);
-                emit m_key.blueToothUpdateFailedSignal();
-                qDebug().noquote() << "blueToothUpdateScript Failed.";
-                emit m_key.changeBusy(false);
+                bluetoothUpdateFailed();
             });
+}
+
+void AppletListModel::bluetoothUpdateFailed() {
+    emit m_key.isOperatorSuccess(false);
+    emit m_key.blueToothUpdateFailedSignal();
+    qDebug().noquote() << "blueToothUpdateScript Failed.";
 }
 
 void AppletListModel::runToothUpdate(const std::string& toothVersionStr) {
@@ -238,12 +255,14 @@ void AppletListModel::blueToothFinishThread() {
 }
 
 void AppletListModel::BlueToothFinish() {
+    // The update's own end has ended the busy state, so the pairing tip has the keyboard.
     emit jumpToApplicationPage();
-    emit m_key.changeBusy(false);
 }
 
 void AppletListModel::testSwitchDeviceThread(bool isVm2Bl) {
-    startOperation("testSwitchDeviceThread", [this, isVm2Bl] { testSwitch(isVm2Bl); });
+    startOperation(
+        "testSwitchDeviceThread", [this, isVm2Bl] { testSwitch(isVm2Bl); },
+        [this] { logFailure("testSwitch"); });
 }
 
 void AppletListModel::testSwitch(bool isVm2Bl) {
@@ -252,7 +271,9 @@ void AppletListModel::testSwitch(bool isVm2Bl) {
 }
 
 void AppletListModel::testInstallCosThread(QString cosVersion) {
-    startOperation("testInstallCosThread", [this, cosVersion] { testInstallCos(cosVersion); });
+    startOperation(
+        "testInstallCosThread", [this, cosVersion] { testInstallCos(cosVersion); },
+        [this] { logFailure("testInstallCos"); });
 }
 
 void AppletListModel::testInstallCos(QString cosVersion) {

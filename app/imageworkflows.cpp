@@ -20,7 +20,7 @@ std::vector<std::string> AppletListModel::imageScripts(const ImageNumbers& numbe
 }
 
 void AppletListModel::showImages(const ImageNumbers& numbers, bool pipeFirst) {
-    // A failed pipe has logged its own line and cleared the busy state.
+    // A failed pipe has logged its own line.
     if (pipeFirst && !openPipe(false)) return;
     m_key.ExcuteImageScriptThread(imageScripts(numbers));
 }
@@ -54,7 +54,7 @@ void AppletListModel::showBitMapPrepareToUpdate() {
     // is taken here, briefly, so the pictures come before the update; the pipe and the pictures
     // go to a worker.
     // It comes before the update it prepares, which claims the device itself.
-    if (operationRuns()) {
+    if (m_key.busy().running()) {
         logRefusal("showBitMapPrepareToUpdate");
         logFailure("showBitMapPrepareToUpdate");
         return;

@@ -26,10 +26,8 @@ add_library(app_model STATIC
   ${CMAKE_CURRENT_LIST_DIR}/imageworkflows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/lazyserverclient.h
   ${CMAKE_CURRENT_LIST_DIR}/lazyserverclient.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/operationgate.h
   ${CMAKE_CURRENT_LIST_DIR}/operationlaunch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/brandsettings.h
-  ${CMAKE_CURRENT_LIST_DIR}/busyhold.h
   ${CMAKE_CURRENT_LIST_DIR}/config.h
   ${CMAKE_CURRENT_LIST_DIR}/config.cpp
   ${CMAKE_CURRENT_LIST_DIR}/flowlock.h

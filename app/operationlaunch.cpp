@@ -1,53 +1,30 @@
-// The start of the device operations the user asks for: one at a time, a second one refused.
+// The start of the device operations: each runs on a worker in a place of the busy state, and
+// one the user asks for is refused while another runs.
 
 #include <QDebug>
 #include <utility>
 
 #include "appletlistmodel.h"
 
-namespace {
-
-// Runs `end` however the worker leaves its task.
-class AtExit {
-public:
-    explicit AtExit(std::function<void()> end) : m_end(std::move(end)) {}
-    ~AtExit() { m_end(); }
-    AtExit(const AtExit&) = delete;
-    AtExit& operator=(const AtExit&) = delete;
-
-private:
-    std::function<void()> m_end;
-};
-
-}  // namespace
-
-bool AppletListModel::operationRuns() const {
-    return m_operations.running() || m_rowBuildRunning || m_key.isSwitching();
-}
-
 void AppletListModel::logRefusal(const char* name) {
     qDebug().noquote() << name << "refused: another device operation is running";
 }
 
-bool AppletListModel::claimOperation(const char* name) {
-    if (!operationRuns() && m_operations.tryClaim()) return true;
-    logRefusal(name);
-    return false;
+void AppletListModel::startOperation(const char* name, std::function<void()> body,
+                                     const std::function<void()>& notStarted) {
+    BusyPlace place = m_key.busy().tryClaim();
+    if (!place) {
+        logRefusal(name);
+        return;
+    }
+    runInPlace(name, std::move(place), std::move(body), notStarted);
 }
 
-void AppletListModel::startOperation(const char* name, std::function<void()> body) {
-    if (claimOperation(name)) runClaimed(std::move(body));
-}
-
-void AppletListModel::startAppletOperation(const char* name, std::function<void()> body) {
-    if (!claimOperation(name)) return;
-    emit m_key.changeBusy(true);
-    runClaimed(std::move(body));
-}
-
-void AppletListModel::runClaimed(std::function<void()> body) {
-    m_workers.start([this, body = std::move(body)] {
-        AtExit end([this] { m_operations.release(); });
-        body();
-    });
+void AppletListModel::runInPlace(const char* name, BusyPlace place, std::function<void()> body,
+                                 const std::function<void()>& notStarted) {
+    // The place goes with the task: it ends when the task does, or at once when no worker
+    // could be started for it.
+    if (m_workers.start([body = std::move(body), place = std::move(place)] { body(); })) return;
+    qDebug().noquote() << name << "failed: no worker could be started";
+    notStarted();
 }

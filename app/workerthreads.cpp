@@ -2,31 +2,41 @@
 
 #include <QDebug>
 #include <exception>
+#include <system_error>
 
 WorkerThreads::~WorkerThreads() {
     std::lock_guard<std::mutex> lock(m_mutex);
     reapFinished();
 }
 
-void WorkerThreads::start(std::function<void()> task) {
+bool WorkerThreads::start(std::function<void()> task) {
     std::lock_guard<std::mutex> lock(m_mutex);
     reapFinished();
     m_workers.emplace_back();
     Worker* worker = &m_workers.back();
+    try {
+        worker->thread = std::thread([this, worker, task = std::move(task)]() mutable {
+            try {
+                task();
+            } catch (const std::exception& e) {
+                qDebug().noquote() << "worker ended by exception:" << e.what();
+            } catch (...) {
+                qDebug().noquote() << "worker ended by an unknown exception";
+            }
+            // What the task holds ends with it, before the worker counts as done.
+            task = nullptr;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            worker->done = true;
+            --m_running;
+            m_finished.notify_all();
+        });
+    } catch (const std::system_error& e) {
+        qDebug().noquote() << "worker could not be started:" << e.what();
+        m_workers.pop_back();
+        return false;
+    }
     ++m_running;
-    worker->thread = std::thread([this, worker, task = std::move(task)] {
-        try {
-            task();
-        } catch (const std::exception& e) {
-            qDebug().noquote() << "worker ended by exception:" << e.what();
-        } catch (...) {
-            qDebug().noquote() << "worker ended by an unknown exception";
-        }
-        std::lock_guard<std::mutex> lock(m_mutex);
-        worker->done = true;
-        --m_running;
-        m_finished.notify_all();
-    });
+    return true;
 }
 
 bool WorkerThreads::waitAll(std::chrono::milliseconds bound) {

@@ -17,7 +17,8 @@ public:
     // Requires waitAll to have succeeded: a worker still running here ends the process.
     ~WorkerThreads();
 
-    void start(std::function<void()> task);
+    // False, with the task dropped, when no thread could be started for it.
+    bool start(std::function<void()> task);
     // True when every worker has finished within `bound` (they are joined then).
     bool waitAll(std::chrono::milliseconds bound);
 

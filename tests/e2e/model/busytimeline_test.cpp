@@ -1,15 +1,17 @@
-// The busy overlay of an operation comes up once and goes once: none of its steps lets it go
-// between its first command and its last.
+// The busy overlay of a road comes up once and goes once: none of its steps, nor the step the
+// window asks for on a step's result, lets it go between its first command and its last.
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "appletstorestore.h"
-#include "firmwareroadfixture.h"
+#include "busyroadfixture.h"
+#include "windowfollower.h"
 
 namespace {
 
@@ -20,38 +22,35 @@ class BusyTimeline;
 struct BusyCase {
     const char* name;
     std::function<void(BusyTimeline&)> before;  // brings the device where the road starts
-    std::function<void(BusyTimeline&)> road;    // returns once the road ended
+    std::function<void(BusyTimeline&)> road;    // asks for the road, as the page does
+    const char* last;                           // the road's last event but the busy state's
 };
 
-class BusyTimeline : public FirmwareRoad, public ::testing::WithParamInterface<BusyCase> {
+class BusyTimeline : public BusyRoad, public ::testing::WithParamInterface<BusyCase> {
 public:
     AppletListModel& model() { return *m_model; }
-    vorsim::SimToken& token() { return *m_token; }
-    Timeline& timeline() { return m_timeline; }
-    using FirmwareRoad::buildRows;
+    WindowFollower& window() { return *m_window; }
     using FirmwareRoad::leaveTheBootloaderAsItIs;
     using FirmwareRoad::reenumerate;
     using FirmwareRoad::start;
     using FirmwareRoad::startVerifiedWithRows;
     using FirmwareRoad::switchToBootloader;
-    using FirmwareRoad::verify;
-    using FirmwareRoad::waitForEvent;
-    using FirmwareRoad::waitForWorkflows;
 
-    // The busy signals, each run of the same value told once.
-    std::vector<std::string> busyRuns() const {
-        std::vector<std::string> runs;
-        for (const std::string& e : m_timeline.startingWith("busy:"))
-            if (runs.empty() || runs.back() != e) runs.push_back(e);
-        return runs;
-    }
+    void follow() { m_window = std::make_unique<WindowFollower>(*m_model); }
+
+protected:
+    std::unique_ptr<WindowFollower> m_window;
 };
 
 TEST_P(BusyTimeline, ComesUpOnceAndGoesOnce) {
     const BusyCase& c = GetParam();
     c.before(*this);
+    if (!m_window) follow();
+    ASSERT_TRUE(waitForIdle()) << dump(m_timeline.events());
     clearRecords();
     c.road(*this);
+    ASSERT_TRUE(waitForEvent(c.last)) << dump(m_timeline.events());
+    ASSERT_TRUE(waitForIdle()) << dump(m_timeline.events());
     EXPECT_EQ(busyRuns(), (std::vector<std::string>{"busy:true", "busy:false"}))
         << dump(m_timeline.events());
 }
@@ -65,66 +64,60 @@ void onTheBootloaderPage(BusyTimeline& r) {
     ASSERT_TRUE(r.model().isBootLoader());
 }
 
-// The page re-enumerates on the result, and in normal mode the applets come back.
-void reenumerateAfter(BusyTimeline& r, const char* result, TokenMode mode) {
-    const int plugs = r.token().plugCount();
-    ASSERT_TRUE(r.waitForEvent(result)) << dump(r.timeline().events());
-    ASSERT_TRUE(r.token().waitPlugged(mode, plugs + 1, kReplugBound));
-    r.reenumerate();
+// The firmware pages re-enumerate on the result of a switch or an update.
+void onTheFirmwarePage(BusyTimeline& r) {
+    r.follow();
+    r.window().reenumerateAfterSwitch();
 }
 
 void PrintTo(const BusyCase& c, std::ostream* out) { *out << c.name; }
 
 INSTANTIATE_TEST_SUITE_P(
     Road, BusyTimeline,
-    ::testing::Values(
-        BusyCase{"switchToBootloaderMode", verifiedWithRows,
-                 [](BusyTimeline& r) {
-                     r.model().convertScriptThread(true);
-                     reenumerateAfter(r, "operator:true", TokenMode::Bootloader);
-                 }},
-        BusyCase{"switchBackWithTheApplets", onTheBootloaderPage,
-                 [](BusyTimeline& r) {
-                     r.model().convertScriptThread(false);
-                     reenumerateAfter(r, "operator:true", TokenMode::Normal);
-                     EXPECT_TRUE(r.timeline().inOrder({"recovering:U2F", "recovering:BTC"}));
-                 }},
-        BusyCase{"firmwareUpdateWithTheApplets", onTheBootloaderPage,
-                 [](BusyTimeline& r) {
-                     r.leaveTheBootloaderAsItIs();
-                     r.model().showBitMapPrepareToUpdate();
-                     r.model().cosUpdateScriptThread();
-                     ASSERT_TRUE(r.waitForEvent("cosSucceeded")) << dump(r.timeline().events());
-                     ASSERT_TRUE(r.waitForWorkflows());
-                     ASSERT_TRUE(r.token().waitPlugged(TokenMode::Normal, r.token().plugCount(),
-                                                       kReplugBound));
-                     r.reenumerate();
-                     EXPECT_TRUE(r.timeline().inOrder({"recovering:U2F", "recovering:BTC"}));
-                 }},
-        // A device back in normal mode by another road gets its applets back at verification;
-        // the row building that follows ends the busy state.
-        BusyCase{"recoveryAtVerification",
-                 [](BusyTimeline& r) {
-                     ASSERT_TRUE(saveAppletsToRestore(
-                         kAppletsToRestoreFile,
-                         {{vorsim::TokenState().serial, {{kBtc, {"BTC", "1.0.22"}}}}}));
-                     vorsim::TokenOptions options = genuineToken();
-                     options.state.applets = {{bytesOf(kU2f), 0x01000201}};
-                     r.start(options);
-                 },
-                 [](BusyTimeline& r) {
-                     r.verify();
-                     r.buildRows();
-                     EXPECT_TRUE(r.timeline().has("recovering:BTC"));
-                     EXPECT_EQ(r.token().state().applets.count(bytesOf(kBtc)), 1u);
-                 }},
-        BusyCase{"install", verifiedWithRows,
-                 [](BusyTimeline& r) {
-                     r.model().installScriptThread(kEth.c_str(), "1.0.10", "ETH");
-                     ASSERT_TRUE(r.waitForEvent("progress:1"));
-                     ASSERT_TRUE(r.waitForWorkflows());
-                     ASSERT_TRUE(r.waitForEvent("busy:false"));
-                 }}),
+    ::testing::Values(BusyCase{"switchToBootloaderMode",
+                               [](BusyTimeline& r) {
+                                   verifiedWithRows(r);
+                                   onTheFirmwarePage(r);
+                               },
+                               [](BusyTimeline& r) { r.model().convertScriptThread(true); },
+                               "bootloader:true"},
+                      BusyCase{"switchBackWithTheApplets",
+                               [](BusyTimeline& r) {
+                                   onTheBootloaderPage(r);
+                                   onTheFirmwarePage(r);
+                               },
+                               [](BusyTimeline& r) { r.model().convertScriptThread(false); },
+                               "log:Data collection completed."},
+                      BusyCase{"firmwareUpdateWithTheApplets",
+                               [](BusyTimeline& r) {
+                                   onTheBootloaderPage(r);
+                                   onTheFirmwarePage(r);
+                                   r.leaveTheBootloaderAsItIs();
+                               },
+                               [](BusyTimeline& r) {
+                                   r.model().showBitMapPrepareToUpdate();
+                                   r.model().cosUpdateScriptThread();
+                               },
+                               "log:Data collection completed."},
+                      // A device back in normal mode by another road gets its applets back at
+                      // verification; the window asks for the rows at its result.
+                      BusyCase{"recoveryAtVerification",
+                               [](BusyTimeline& r) {
+                                   ASSERT_TRUE(saveAppletsToRestore(
+                                       kAppletsToRestoreFile, {{vorsim::TokenState().serial,
+                                                                {{kBtc, {"BTC", "1.0.22"}}}}}));
+                                   vorsim::TokenOptions options = genuineToken();
+                                   options.state.applets = {{bytesOf(kU2f), 0x01000201}};
+                                   r.start(options);
+                               },
+                               [](BusyTimeline& r) { r.model().verifyDeviceThread(); },
+                               "log:Data collection completed."},
+                      BusyCase{"install", verifiedWithRows,
+                               [](BusyTimeline& r) {
+                                   r.window().followProgress();
+                                   r.model().installScriptThread(kEth.c_str(), "1.0.10", "ETH");
+                               },
+                               "log:Data collection completed."}),
     [](const ::testing::TestParamInfo<BusyCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -338,8 +338,8 @@ INSTANTIATE_TEST_SUITE_P(
                      refuse(r.server(), SimMethod::verifyRecipt, 1);
                      r.model().cosUpdateScriptThread();
                  },
-                 {"log:establishSecurePipe error, please try again.", "busy:false",
-                  "operator:false", "cosFailed", "busy:false"},
+                 {"log:establishSecurePipe error, please try again.", "operator:false", "cosFailed",
+                  "busy:false"},
                  {"operator:true", "cosSucceeded"},
                  {"bootloader"},
                  stoppedBeforeTheFirmware(0x0103)},
@@ -367,7 +367,8 @@ INSTANTIATE_TEST_SUITE_P(
                      ASSERT_TRUE(r.waitForWorkflows());
                      r.model().blueToothFinishThread();
                  },
-                 {"okIsClick", "operator:true", "jump", "busy:false"},
+                 // The update's end ends the busy state, so the pairing tip has the keyboard.
+                 {"okIsClick", "operator:true", "busy:false", "jump"},
                  {"bluetoothFailed"},
                  {"bluetooth", "image:40", "image:41", "image:42", "image:43", "bluetooth"},
                  [](const vorsim::TokenState& s, vorsim::SimRequestLog& log) {

@@ -20,10 +20,10 @@ TEST_F(ModelRoad, GenuineTokenIsVerifiedAndItsAppletsListedBesideTheServers) {
     start();
     verify();
     const auto& events = m_timeline.events();
-    EXPECT_TRUE(m_timeline.inOrder({"verifying:true", "bootloader:false", "cosUpdate:true",
-                                    "bluetoothUpdate:false", "busy:true",
-                                    "log:Collecting data from server.", "verified:true:000000",
-                                    "verifying:false"}))
+    EXPECT_TRUE(
+        m_timeline.inOrder({"busy:true", "verifying:true", "bootloader:false", "cosUpdate:true",
+                            "bluetoothUpdate:false", "log:Collecting data from server.",
+                            "verified:true:000000", "verifying:false"}))
         << dump(events);
     EXPECT_EQ(m_timeline.startingWith("verified:"),
               std::vector<std::string>{"verified:true:000000"});
@@ -55,7 +55,7 @@ TEST_F(ModelRoad, GenuineTokenIsVerifiedAndItsAppletsListedBesideTheServers) {
     buildRows();
     // The worker's signals as they are emitted; the rows reach the GUI thread after it logged.
     EXPECT_TRUE(m_timeline.inOrder({"log:Collecting data from Quorvix device.",
-                                    "log:Data collection completed.", "busy:false", "tip"}))
+                                    "log:Data collection completed.", "tip", "busy:false"}))
         << dump(m_timeline.events());
     EXPECT_TRUE(
         m_timeline.inOrder({"log:Data collection completed.", "dataChanged", "dataChanged"}))
@@ -167,9 +167,12 @@ TEST_P(VerifyFailure, EndsWithTheCodeTheStartScreenShows) {
     start(c.token());
     c.fault(*m_server, *m_token);
     verify();
+    ASSERT_TRUE(waitForEvent("busy:false")) << dump(m_timeline.events());
     EXPECT_EQ(m_timeline.startingWith("verified:"), c.results) << dump(m_timeline.events());
     EXPECT_EQ(m_timeline.startingWith("log:"), c.logs) << dump(m_timeline.events());
-    EXPECT_EQ(m_timeline.events().back(), "verifying:false");
+    const auto events = m_timeline.events();
+    EXPECT_EQ(std::vector<std::string>(events.end() - 2, events.end()),
+              (std::vector<std::string>{"verifying:false", "busy:false"}));
     EXPECT_FALSE(m_model->getIsVerifySuccess());
     EXPECT_EQ(
         m_server->requests().of<vorlanewallet::VersionRequest>(SimMethod::getAppVersion).size(),
@@ -241,7 +244,7 @@ TEST_P(MissingScript, FailsWithoutTouchingTheToken) {
     EXPECT_EQ(
         m_timeline.startingWith("log:"),
         (std::vector<std::string>{missing, "log:" + c.failureLine + " error, please try again."}));
-    EXPECT_TRUE(m_timeline.inOrder({"busy:true", "busy:false", "progress:-1"}))
+    EXPECT_TRUE(m_timeline.inOrder({"busy:true", "progress:-1", "busy:false"}))
         << dump(m_timeline.events());
     EXPECT_EQ(m_server->requests().of<vorlanewallet::ScriptRequest>(SimMethod::getScript).size(),
               c.scriptRequests);

@@ -208,9 +208,15 @@ protected:
     bool waitForEvent(const std::string& e, size_t times = 1) {
         return waitFor([&] { return m_timeline.count(e) >= times; });
     }
-    // Waits until every workflow thread of the model has ended.
+    // Waits until every workflow thread of the model has ended and the busy state is down, so
+    // the next operation asked for is not refused.
     bool waitForWorkflows(int ms = 60000) {
-        return waitFor([&] { return m_model->waitForWorkers(std::chrono::milliseconds(0)); }, ms);
+        return waitFor(
+            [&] {
+                return m_model->waitForWorkers(std::chrono::milliseconds(0)) &&
+                       !m_model->key().busy().running();
+            },
+            ms);
     }
 
     // A token is plugged, the program starts and watches devices, as the main window does.

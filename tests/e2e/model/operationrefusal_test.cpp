@@ -64,15 +64,20 @@ TEST_P(SecondOperation, IsRefusedAndNeverReachesTheToken) {
     m_token->holdAtLine(c.heldLine);
     c.first(*m_model);
     ASSERT_TRUE(waitFor([&] { return m_token->holding(); })) << dump(m_timeline.events());
+    const size_t busyBefore = m_timeline.startingWith("busy:").size();
     c.second(*m_model);
     EXPECT_EQ(
         log.count(QString::fromLatin1(c.refusal) + " refused: another device operation is running"),
         1);
+    // The refused request leaves the busy state as it was.
+    EXPECT_EQ(m_timeline.startingWith("busy:").size(), busyBefore) << dump(m_timeline.events());
 
     m_token->releaseHold();
     ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
     EXPECT_EQ(commandsReceived(c.header, c.aid), c.commands);
     EXPECT_EQ(requestsOf(c.method), c.requests);
+    ASSERT_TRUE(waitFor([&] { return m_timeline.startingWith("busy:").back() == "busy:false"; }))
+        << dump(m_timeline.events());
 }
 
 // The page asks for the row building when an operation's progress reaches its end, while the
@@ -107,6 +112,7 @@ void startUpdating(AppletListModel& m) {
     m.cosUpdateScriptThread();
 }
 void updateBluetooth(AppletListModel& m) { m.toothUpdateScriptThread(); }
+void preparePictures(AppletListModel& m) { m.showBitMapPrepareToUpdate(); }
 
 void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
 
@@ -129,6 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "installScriptThread", kInstallHeader, kEth, 0, SimMethod::getScript, 0},
         RefusalCase{"firmwareUpdateAskedTwice", true, 2, startUpdating, startUpdating,
                     "cosUpdateScriptThread", "80d40100", "", 1, SimMethod::getCosScript, 1},
+        RefusalCase{"picturesDuringInstall", false, 2, installEth, preparePictures,
+                    "showBitMapPrepareToUpdate", "80d8", "", 0, SimMethod::getServeCert, 1},
         RefusalCase{"switchBackDuringTheFirmwareUpdate", true, 2, startUpdating, switchBack,
                     "convertScriptThread", "80c4", "", 0, SimMethod::getConvertScript, 0},
         RefusalCase{"bluetoothUpdateAskedTwice", false, 2, updateBluetooth, updateBluetooth,
