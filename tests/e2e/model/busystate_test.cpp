@@ -184,8 +184,10 @@ TEST_P(SwitchStands, AndNothingElseReachesTheToken) {
         LoggedLineGate gate(QString::fromLatin1(c.standsAt));
         m_model->convertScriptThread(true);
         ASSERT_TRUE(gate.waitReached(std::chrono::seconds(30))) << dump(m_timeline.events());
-        // The model's own worker has handed the switch over to the controller's thread.
+        // The model's own worker has handed the switch over to the controller's thread, and
+        // the end of its place, posted before it counted as done, has been taken back.
         ASSERT_TRUE(m_model->waitForWorkers(std::chrono::seconds(30)));
+        QCoreApplication::processEvents();
         m_model->installScriptThread(kEth.c_str(), "1.0.10", "ETH");
         EXPECT_EQ(log.count(kRefusedInstall), 1);
         EXPECT_EQ(lastBusy(), "busy:true") << dump(m_timeline.events());
