@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "developerlog.h"
+#include "failingsync.h"
 #include "temporaryworkdir.h"
 
 namespace {
@@ -115,6 +116,41 @@ INSTANTIATE_TEST_SUITE_P(Limits, ShortWrite,
                          ::testing::Values(ShortWriteCase{"nothingWritten", 0},
                                            ShortWriteCase{"cutShort", 100}),
                          [](const ::testing::TestParamInfo<ShortWriteCase>& info) {
+                             return info.param.name;
+                         });
+
+// A save that the disk cannot make lasting: the data of the new file, or the directory that
+// holds its name, fails to sync.
+struct SyncFailureCase {
+    const char* name;
+    SyncCall call;
+    bool newFileInPlace;  // the sync failed after the rename
+};
+
+void PrintTo(const SyncFailureCase& row, std::ostream* os) { *os << row.name; }
+
+class SyncFailure : public InTemporaryWorkDir<::testing::TestWithParam<SyncFailureCase>> {};
+
+TEST_P(SyncFailure, FailsTheSave) {
+    ASSERT_TRUE(saveAppletsToRestore(kAppletsToRestoreFile, kRecord));
+    AppletsToRestore fewer = kRecord;
+    fewer.erase("VORIO00000000002");
+    DeveloperLog log;
+    {
+        const FailingSync failing(GetParam().call);
+        EXPECT_FALSE(saveAppletsToRestore(kAppletsToRestoreFile, fewer));
+    }
+    EXPECT_FALSE(log.lines().filter("appletsToRestore: cannot write").isEmpty())
+        << log.lines().join('\n').toStdString();
+    const AppletsToRestore& left = GetParam().newFileInPlace ? fewer : kRecord;
+    EXPECT_EQ(fileBytes(kAppletsToRestoreFile), formatAppletsToRestore(left).toStdString());
+    EXPECT_EQ(QDir().entryList(QDir::Files), QStringList{kAppletsToRestoreFile});
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, SyncFailure,
+                         ::testing::Values(SyncFailureCase{"fileData", SyncCall::FileData, false},
+                                           SyncFailureCase{"directory", SyncCall::Directory, true}),
+                         [](const ::testing::TestParamInfo<SyncFailureCase>& info) {
                              return info.param.name;
                          });
 

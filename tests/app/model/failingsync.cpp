@@ -1,0 +1,55 @@
+#include "failingsync.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+namespace {
+
+std::atomic<bool> failFileData{false};
+std::atomic<bool> failDirectory{false};
+std::atomic<int> failed{0};
+
+using SyncFunction = int (*)(int);
+
+SyncFunction libraryCall(const char* name) {
+    return reinterpret_cast<SyncFunction>(::dlsym(RTLD_NEXT, name));
+}
+
+int fail() {
+    ++failed;
+    errno = EIO;
+    return -1;
+}
+
+bool isDirectory(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+}  // namespace
+
+extern "C" int fdatasync(int fd) {
+    static const SyncFunction next = libraryCall("fdatasync");
+    return failFileData ? fail() : next(fd);
+}
+
+extern "C" int fsync(int fd) {
+    static const SyncFunction next = libraryCall("fsync");
+    return failDirectory && isDirectory(fd) ? fail() : next(fd);
+}
+
+FailingSync::FailingSync(SyncCall call) {
+    failed = 0;
+    (call == SyncCall::FileData ? failFileData : failDirectory) = true;
+}
+
+FailingSync::~FailingSync() {
+    failFileData = false;
+    failDirectory = false;
+}
+
+int FailingSync::failures() const { return failed; }
