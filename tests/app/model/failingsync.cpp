@@ -11,7 +11,6 @@ namespace {
 
 std::atomic<bool> failFileData{false};
 std::atomic<bool> failDirectory{false};
-std::atomic<int> failed{0};
 
 using SyncFunction = int (*)(int);
 
@@ -20,7 +19,6 @@ SyncFunction libraryCall(const char* name) {
 }
 
 int fail() {
-    ++failed;
     errno = EIO;
     return -1;
 }
@@ -43,7 +41,6 @@ extern "C" int fsync(int fd) {
 }
 
 FailingSync::FailingSync(SyncCall call) {
-    failed = 0;
     (call == SyncCall::FileData ? failFileData : failDirectory) = true;
 }
 
@@ -51,5 +48,3 @@ FailingSync::~FailingSync() {
     failFileData = false;
     failDirectory = false;
 }
-
-int FailingSync::failures() const { return failed; }

@@ -13,7 +13,4 @@ public:
     ~FailingSync();
     FailingSync(const FailingSync&) = delete;
     FailingSync& operator=(const FailingSync&) = delete;
-
-    // Calls failed in this scope so far.
-    int failures() const;
 };
