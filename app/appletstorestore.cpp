@@ -1,10 +1,16 @@
 #include "appletstorestore.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDateTime>
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QSaveFile>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -143,6 +149,26 @@ AppletsToRestore loadAppletsToRestore(const QString& path, RecordRead* read) {
     return *record;
 }
 
+namespace {
+
+// A renamed file's new name lasts through a power loss only once its directory is synced.
+// The error number of the failure, 0 on success.
+int syncDirectoryOf(const QString& path) {
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int error = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return error;
+}
+
+bool cannotWrite(const QString& path, const QString& why) {
+    qDebug().noquote() << "appletsToRestore: cannot write" << path << ":" << why;
+    return false;
+}
+
+}  // namespace
+
 bool saveAppletsToRestore(const QString& path, const AppletsToRestore& record) {
     if (record.empty()) {
         if (QFile::exists(path) && !QFile::remove(path)) {
@@ -153,12 +179,13 @@ bool saveAppletsToRestore(const QString& path, const AppletsToRestore& record) {
     }
     const QByteArray bytes = formatAppletsToRestore(record);
     QSaveFile file(path);
-    // commit() misses a failure of the last flush (a full disk): every byte is flushed and
-    // checked first, and an unfinished file never replaces the old one.
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush() ||
-        !file.commit()) {
-        qDebug().noquote() << "appletsToRestore: cannot write" << path << ":" << file.errorString();
-        return false;
-    }
+    // commit() misses a failure of the last flush (a full disk) and of the data's sync: every
+    // byte is flushed and synced, each checked, and an unfinished file never replaces the old
+    // one.
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
+        return cannotWrite(path, file.errorString());
+    if (::fdatasync(file.handle()) != 0) return cannotWrite(path, std::strerror(errno));
+    if (!file.commit()) return cannotWrite(path, file.errorString());
+    if (const int error = syncDirectoryOf(path)) return cannotWrite(path, std::strerror(error));
     return true;
 }

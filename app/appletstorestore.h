@@ -38,7 +38,8 @@ enum class RecordRead {
 // A file that is missing, unreadable or damaged gives an empty record and a developer log line;
 // `read`, when given, tells which.
 AppletsToRestore loadAppletsToRestore(const QString& path, RecordRead* read = nullptr);
-// Replaces the file as a whole (a new file renamed over the old one); an empty record removes
-// it. False, with a developer log line naming the file, when it cannot be written whole or
-// removed; the old file then stays as it was.
+// Replaces the file as a whole (a new file, synced to the disk, renamed over the old one, and
+// its directory synced); an empty record removes it. False, with a developer log line naming
+// the file, when it cannot be written whole, synced or removed; the old file then stays as it
+// was, unless only the directory's sync failed, after the rename.
 bool saveAppletsToRestore(const QString& path, const AppletsToRestore& record);

@@ -5,15 +5,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QDateTime>
 #include <QFile>
 #include <QStringList>
 #include <algorithm>
 #include <csignal>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "developerlog.h"
+#include "failingsync.h"
 #include "temporaryworkdir.h"
 
 namespace {
@@ -25,8 +29,8 @@ const AppletsToRestore kRecord = {
     {"VORIO00000000002", {{"f07a35c19e8300534252000045544801", {"ETH\tcoin\n%", "1.0.10"}}}},
 };
 
-void writeFile(const QByteArray& bytes) {
-    QFile file(kAppletsToRestoreFile);
+void writeFile(const QByteArray& bytes, const QString& path = kAppletsToRestoreFile) {
+    QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
@@ -76,6 +80,7 @@ std::string fileBytes(const QString& path) {
 // `limit` bytes, as on a full disk.
 struct ShortWriteCase {
     const char* name;
+    AppletsToRestore record;  // replacing kRecord
     qint64 limit;
 };
 
@@ -88,8 +93,7 @@ class ShortWrite : public InTemporaryWorkDir<::testing::TestWithParam<ShortWrite
 
 TEST_P(ShortWrite, FailsAndLeavesTheOldFileWhole) {
     ASSERT_TRUE(saveAppletsToRestore(kAppletsToRestoreFile, kRecord));
-    AppletsToRestore larger = kRecord;
-    larger["VORIO00000000003"]["f07a35c19e8300534252000042544301"] = {"BTC", "1.0.22"};
+    const AppletsToRestore& larger = GetParam().record;
     ASSERT_GT(formatAppletsToRestore(larger).size(), GetParam().limit);
 
     const pid_t child = ::fork();
@@ -111,10 +115,66 @@ TEST_P(ShortWrite, FailsAndLeavesTheOldFileWhole) {
     EXPECT_EQ(QDir().entryList(QDir::Files), QStringList{kAppletsToRestoreFile});
 }
 
+AppletsToRestore withOneMoreDevice() {
+    AppletsToRestore record = kRecord;
+    record["VORIO00000000003"]["f07a35c19e8300534252000042544301"] = {"BTC", "1.0.22"};
+    return record;
+}
+
+// So many devices that the record passes the save's 16 KiB buffer and goes to the file in one
+// write, which the limit cuts in its middle.
+AppletsToRestore ofManyDevices() {
+    AppletsToRestore record;
+    for (int n = 0; n < 400; ++n)
+        record["VORIO" + std::to_string(10000000000 + n)] = kRecord.begin()->second;
+    return record;
+}
+
+ShortWriteCase cutInItsMiddle(const char* name, AppletsToRestore record) {
+    const qint64 half = formatAppletsToRestore(record).size() / 2;
+    return {name, std::move(record), half};
+}
+
 INSTANTIATE_TEST_SUITE_P(Limits, ShortWrite,
-                         ::testing::Values(ShortWriteCase{"nothingWritten", 0},
-                                           ShortWriteCase{"cutShort", 100}),
+                         ::testing::Values(ShortWriteCase{"nothingWritten", withOneMoreDevice(), 0},
+                                           ShortWriteCase{"cutShort", withOneMoreDevice(), 100},
+                                           cutInItsMiddle("largeRecord", ofManyDevices())),
                          [](const ::testing::TestParamInfo<ShortWriteCase>& info) {
+                             return info.param.name;
+                         });
+
+// A save that the disk cannot make lasting: the data of the new file, or the directory that
+// holds its name, fails to sync.
+struct SyncFailureCase {
+    const char* name;
+    SyncCall call;
+    bool newFileInPlace;  // the sync failed after the rename
+};
+
+void PrintTo(const SyncFailureCase& row, std::ostream* os) { *os << row.name; }
+
+class SyncFailure : public InTemporaryWorkDir<::testing::TestWithParam<SyncFailureCase>> {};
+
+TEST_P(SyncFailure, FailsTheSave) {
+    ASSERT_TRUE(saveAppletsToRestore(kAppletsToRestoreFile, kRecord));
+    AppletsToRestore fewer = kRecord;
+    fewer.erase("VORIO00000000002");
+    DeveloperLog log;
+    {
+        const FailingSync failing(GetParam().call);
+        EXPECT_FALSE(saveAppletsToRestore(kAppletsToRestoreFile, fewer));
+    }
+    EXPECT_FALSE(log.lines().filter("appletsToRestore: cannot write").isEmpty())
+        << log.lines().join('\n').toStdString();
+    const AppletsToRestore& left = GetParam().newFileInPlace ? fewer : kRecord;
+    EXPECT_EQ(fileBytes(kAppletsToRestoreFile), formatAppletsToRestore(left).toStdString());
+    EXPECT_EQ(QDir().entryList(QDir::Files), QStringList{kAppletsToRestoreFile});
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, SyncFailure,
+                         ::testing::Values(SyncFailureCase{"fileData", SyncCall::FileData, false},
+                                           SyncFailureCase{"directory", SyncCall::Directory, true}),
+                         [](const ::testing::TestParamInfo<SyncFailureCase>& info) {
                              return info.param.name;
                          });
 
@@ -142,19 +202,41 @@ TEST_P(BadAppletsToRestoreFile, MeansNothingToRestoreAndIsKeptAside) {
     EXPECT_EQ(kept.readAll(), GetParam().bytes);
 }
 
-// Each run that finds a damaged file puts it aside; an earlier one is never overwritten.
-TEST_F(AppletsToRestoreFile, DamagedFilesOfTwoRunsAreBothKeptWithTheirOwnBytes) {
-    const std::vector<std::string> damaged = {"first damaged file", "second damaged file"};
-    for (const std::string& bytes : damaged) {
-        writeFile(QByteArray::fromStdString(bytes));
+// Each run that finds a damaged file puts it aside, even where a file has the name its time
+// gives; an earlier one is never overwritten. Every name the loads could take is taken first.
+TEST_F(AppletsToRestoreFile, DamagedFilesAreKeptWithTheirOwnBytesBesideEveryEarlierOne) {
+    const QDateTime start = QDateTime::currentDateTimeUtc();
+    const QDateTime end = start.addSecs(2);
+    std::map<QString, std::string> earlier;
+    for (QDateTime at = start; at < end; at = at.addMSecs(1)) {
+        const QString name =
+            kAppletsToRestoreFile + ".damaged-" + at.toString(QStringLiteral("yyyyMMddhhmmsszzz"));
+        earlier[name] = "earlier file " + name.toStdString();
+        writeFile(QByteArray::fromStdString(earlier[name]), name);
+    }
+    std::vector<std::string> damaged;
+    int onTakenNames = 0;
+    for (int n = 0; n < 20 && QDateTime::currentDateTimeUtc() < end; ++n) {
+        damaged.push_back("damaged file " + std::to_string(n));
+        writeFile(QByteArray::fromStdString(damaged.back()));
         RecordRead read = RecordRead::Read;
         EXPECT_TRUE(loadAppletsToRestore(kAppletsToRestoreFile, &read).empty());
         EXPECT_EQ(read, RecordRead::Damaged);
+        if (QDateTime::currentDateTimeUtc() < end) ++onTakenNames;
     }
+    ASSERT_GT(onTakenNames, 0) << "no load fell on a name taken before it";
     std::vector<std::string> kept;
-    for (const QString& aside : QDir().entryList({kAppletsToRestoreFile + ".damaged*"}))
-        kept.push_back(fileBytes(aside));
+    for (const QString& aside : QDir().entryList({kAppletsToRestoreFile + ".damaged*"})) {
+        const auto taken = earlier.find(aside);
+        if (taken == earlier.end())
+            kept.push_back(fileBytes(aside));
+        else
+            EXPECT_EQ(fileBytes(aside), taken->second);
+    }
+    EXPECT_EQ(static_cast<size_t>(QDir().entryList({kAppletsToRestoreFile + ".damaged*"}).size()),
+              earlier.size() + damaged.size());
     std::sort(kept.begin(), kept.end());
+    std::sort(damaged.begin(), damaged.end());
     EXPECT_EQ(kept, damaged);
     EXPECT_FALSE(QFile::exists(kAppletsToRestoreFile));
 }

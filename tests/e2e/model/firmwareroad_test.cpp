@@ -477,12 +477,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ImageSetCase>& info) { return info.param.name; });
 
 // A device takes its own time to leave after its new bootloader restarts it, as it does on a
-// loaded machine: the firmware goes to the device that comes back, never to the one leaving.
-TEST_F(FirmwareRoad, TheFirmwareWaitsForTheDeviceTheBootloaderRestarted) {
+// loaded machine, up to seconds: the firmware goes to the device that comes back, never to the
+// one leaving.
+struct DepartureCase {
+    const char* name;
+    std::chrono::milliseconds leave;  // from the bootloader's answer to the device leaving
+};
+
+void PrintTo(const DepartureCase& row, std::ostream* os) { *os << row.name; }
+
+class SlowDeparture : public FirmwareRoad, public ::testing::WithParamInterface<DepartureCase> {};
+
+TEST_P(SlowDeparture, TheFirmwareWaitsForTheDeviceTheBootloaderRestarted) {
     startInBootloader();
     clearRecords();
-    m_token->setReenumerationDelays(std::chrono::milliseconds(1500),
-                                    std::chrono::milliseconds(100));
+    m_token->setReenumerationDelays(GetParam().leave, std::chrono::milliseconds(100));
     const int plugs = m_token->plugCount();
     m_model->cosUpdateScriptThread();
     ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
@@ -492,6 +501,12 @@ TEST_F(FirmwareRoad, TheFirmwareWaitsForTheDeviceTheBootloaderRestarted) {
     ASSERT_TRUE(m_token->waitPlugged(TokenMode::Normal, plugs + 2, kReplugBound));
     EXPECT_EQ(m_token->state().firmwareVersion, 0x1022);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Delays, SlowDeparture,
+    ::testing::Values(DepartureCase{"inOneAndAHalfSeconds", std::chrono::milliseconds(1500)},
+                      DepartureCase{"inFourSeconds", std::chrono::milliseconds(4000)}),
+    [](const ::testing::TestParamInfo<DepartureCase>& info) { return info.param.name; });
 
 // The bootloader page asks for the pictures on the GUI thread: behind a workflow that holds on,
 // it gives up after a short wait and says so, instead of freezing the window.

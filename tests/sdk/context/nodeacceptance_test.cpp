@@ -96,6 +96,23 @@ AcceptanceCase signing(const char* name, VOR_ENUM_COINTYPE_BTC coinType,
             code};
 }
 
+// One input and one output in arrays that are there, passed with the counts given: a count
+// of 0 says that a valid array holds nothing.
+AcceptanceCase counted(const char* name, VOR_UINT16 inputCount, VOR_UINT16 outputCount,
+                       VOR_RV code) {
+    return {name,
+            [=](NodeAcceptance& t) {
+                const VOR_UINT16 context = t.bitcoinFamily(VOR_COINTYPE_BTC);
+                const INPUT_BTC input{kPrevTx, 0, 1000, BIP32_Path{VOR_BOOL_FALSE, 0}};
+                const OUTPUT_BTC output = payment(1000);
+                return released([&](char** raw) {
+                    return VOR_SignTransactionBTC(context, &input, inputCount, &output, outputCount,
+                                                  0, raw);
+                });
+            },
+            code};
+}
+
 AcceptanceCase usdtOutputs(const char* name, VOR_ENUM_COINTYPE_BTC coinType, const char* recipient,
                            VOR_RV code) {
     return {name,
@@ -177,13 +194,14 @@ INSTANTIATE_TEST_SUITE_P(
                 {payment(1000, kLitecoinAddress.c_str())}, kBad)),
     [](const auto& info) { return info.param.name; });
 
-INSTANTIATE_TEST_SUITE_P(
-    Records, NodeAcceptance,
-    testing::Values(signing("noOutputs", VOR_COINTYPE_BTC, {1000}, {}, kBad),
-                    signing("noInputs", VOR_COINTYPE_BTC, {}, {payment(1000)}, kBad),
-                    signing("nullDataFillingTheRecord", VOR_COINTYPE_BTC, {1000},
-                            {nullData(0, VOR_BTC_NULL_DATA_MAX)}, kOk)),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Records, NodeAcceptance,
+                         testing::Values(counted("noOutputs", 1, 0, kBad),
+                                         counted("noInputs", 0, 1, kBad),
+                                         counted("oneOfEach", 1, 1, kOk),
+                                         signing("nullDataFillingTheRecord", VOR_COINTYPE_BTC,
+                                                 {1000}, {nullData(0, VOR_BTC_NULL_DATA_MAX)},
+                                                 kOk)),
+                         [](const auto& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(
     Creation, NodeAcceptance,
