@@ -199,6 +199,14 @@ Item {
             if (data.closes) {
                 tryCompare(tip, "visible", false)
                 compare(myModel.calls.count("blueToothFinishThread"), 1, "its closing ends the road")
+                // As the model ends it: the applet page, the busy state over.
+                myModel.jumpToApplicationPage()
+                cvorKey.changeBusy(false)
+                tryCompare(screen, "currentPage", "PageAppList.qml")
+                verify(within(focused(), page()), "the applet page has the keys")
+                keyClick(Qt.Key_Tab)
+                verify(focused().activeFocusOnTab && within(focused(), page()), "Tab reaches its control")
+                verify(marked(), "marked")
                 return
             }
             verify(ok.activeFocus, "Tab stays on its OK")
