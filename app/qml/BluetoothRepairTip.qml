@@ -13,46 +13,54 @@ Popup {
     modal: true
     focus: true
     Overlay.modal: Rectangle { color: "#99040b1b" }
-    closePolicy: Popup.CloseOnEscape
+    // Escape is its OK, below.
+    closePolicy: Popup.NoAutoClose
     background: Rectangle { radius: 8; color: "white" }
 
-    DialogKeys {
-        popup: tip
-        controls: [tipOk]
-        okButton: tipOk
-    }
+    // The finished update opens it while the busy state may still be on: the busy overlay
+    // leaves it the keys.
+    contentItem: Item {
+        readonly property bool answeredWhileBusy: true
 
-    Text {
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.top: parent.top
-        anchors.margins: 10
-        wrapMode: Text.Wrap
-        text: myModel.getText("BluetoothUpdateSuccessTip")
-        color: "#333333"
-        font.family: "Arial"
-        font.pixelSize: 14
-        lineHeight: 1.2
-    }
+        DialogKeys {
+            popup: tip
+            controls: [tipOk]
+            okButton: tipOk
+            cancelButton: tipOk
+        }
 
-    Button {
-        id: tipOk
-        objectName: "okButton"
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        width: 96
-        height: 36
-        text: myModel.getText("OK")
-        onClicked: tip.close()
-        background: Rectangle { radius: 4; color: parent.down ? "#0066ff" : "#0281fe" }
-        contentItem: Text {
-            text: parent.text
-            color: "white"
+        Text {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 10
+            wrapMode: Text.Wrap
+            text: myModel.getText("BluetoothUpdateSuccessTip")
+            color: "#333333"
             font.family: "Arial"
             font.pixelSize: 14
-            horizontalAlignment: Text.AlignHCenter
-            verticalAlignment: Text.AlignVCenter
+            lineHeight: 1.2
         }
-        FocusMark {}
+
+        Button {
+            id: tipOk
+            objectName: "okButton"
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            width: 96
+            height: 36
+            text: myModel.getText("OK")
+            onClicked: tip.close()
+            background: Rectangle { radius: 4; color: parent.down ? "#0066ff" : "#0281fe" }
+            contentItem: Text {
+                text: parent.text
+                color: "white"
+                font.family: "Arial"
+                font.pixelSize: 14
+                horizontalAlignment: Text.AlignHCenter
+                verticalAlignment: Text.AlignVCenter
+            }
+            FocusMark {}
+        }
     }
 }

@@ -2,7 +2,9 @@ import QtQuick 2.15
 import QtQuick.Window 2.15
 
 // The keyboard of an open dialog: Tab and Shift+Tab walk through the dialog's own controls and
-// never leave it, Return does what its OK button does and Escape what its Cancel button does.
+// never leave it, Return does what its OK button does and Escape what its Cancel button does (so
+// the dialog's own closePolicy leaves Escape out). Closed by such a key, it hands the keys back
+// marked.
 // The dialog needs `focus: true`, so that opening it takes the keys from the screen behind;
 // these shortcuts are blocked while another modal popup lies over it.
 Item {
@@ -16,6 +18,21 @@ Item {
     property var cancelButton: null
 
     readonly property bool active: !!popup && popup.opened
+
+    // A key is closing it; the window it closes in, as its items leave the window on closing.
+    property bool closingByKey: false
+    property var window: null
+
+    // Tab to the control that has the keys already moves nothing, and Qt keeps the reason it had.
+    function markByKey(item, reason) {
+        if (item && item.focusReason !== undefined && item.focusReason !== reason)
+            item.focusReason = reason
+    }
+
+    function closeByKey(button) {
+        closingByKey = true
+        button.clicked()
+    }
 
     function holds(control, item) {
         for (; item; item = item.parent)
@@ -34,14 +51,24 @@ Item {
             if (holds(controls[i], focused))
                 at = i
         var next = at < 0 ? 0 : (at + (forward ? 1 : n - 1)) % n
-        controls[next].forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason)
+        var reason = forward ? Qt.TabFocusReason : Qt.BacktabFocusReason
+        controls[next].forceActiveFocus(reason)
+        markByKey(keys.Window.window.activeFocusItem, reason)
     }
 
     Connections {
         target: keys.popup
         function onOpened() {
+            keys.closingByKey = false
+            keys.window = keys.Window.window
             if (keys.controls.length > 0)
                 keys.controls[0].forceActiveFocus()
+        }
+        // The keys are back where they were before it opened by now.
+        function onClosed() {
+            if (keys.closingByKey && keys.window)
+                keys.markByKey(keys.window.activeFocusItem, Qt.ShortcutFocusReason)
+            keys.closingByKey = false
         }
     }
 
@@ -59,11 +86,11 @@ Item {
     Shortcut {
         sequences: ["Return", "Enter"]
         enabled: keys.active && !!keys.okButton
-        onActivated: keys.okButton.clicked()
+        onActivated: keys.closeByKey(keys.okButton)
     }
     Shortcut {
         sequence: "Escape"
         enabled: keys.active && !!keys.cancelButton
-        onActivated: keys.cancelButton.clicked()
+        onActivated: keys.closeByKey(keys.cancelButton)
     }
 }

@@ -1,7 +1,7 @@
 import QtQuick 2.15
 
-// The mark of the control that has the keys by Tab or Shift+Tab: an outline around it in the
-// links' blue. A click gives the keys without a mark.
+// The mark of the control that has the keys by a key: Tab, Shift+Tab, or a dialog closed by a
+// key handing them back. An outline around it in the links' blue. A click gives no mark.
 Rectangle {
     property Item control: parent
     // How far beyond the control's edges the outline lies; 0 draws it on them.
@@ -10,7 +10,8 @@ Rectangle {
     anchors.fill: control
     anchors.margins: -spread
     visible: control.activeFocus && (control.focusReason === Qt.TabFocusReason
-                                     || control.focusReason === Qt.BacktabFocusReason)
+                                     || control.focusReason === Qt.BacktabFocusReason
+                                     || control.focusReason === Qt.ShortcutFocusReason)
     color: "transparent"
     border.color: "#0281fe"
     border.width: 2

@@ -87,8 +87,11 @@ Rectangle {
         if (isBootLoaderState)
             return
         myCurrentValue = i
-        if (currentPage !== pageFiles[i])
-            showPage(pageFiles[i])
+        if (currentPage === pageFiles[i])
+            return
+        showPage(pageFiles[i])
+        // A click gives no keys: the new page takes them, so Tab goes on from there.
+        pageLoader.forceActiveFocus()
     }
 
     function isHighlighted(i) {
@@ -122,6 +125,17 @@ Rectangle {
     Component.onCompleted: {
         if (!isPopupHostOnly)
             showPage(isBootLoaderState ? pageFiles[1] : pageFiles[0])
+    }
+
+    // Tab on the page's only control moves nothing, so the control keeps the reason of the click
+    // that gave it the keys: the key's own reason brings its mark.
+    Keys.onPressed: {
+        if (event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab)
+            return
+        var forward = event.key === Qt.Key_Tab && !(event.modifiers & Qt.ShiftModifier)
+        var item = Window.activeFocusItem
+        if (item && item.focusReason !== undefined && item.nextItemInFocusChain(forward) === item)
+            item.focusReason = forward ? Qt.TabFocusReason : Qt.BacktabFocusReason
     }
 
     // Moves the window while the button is held; hover moves (the busy overlay's) move nothing.
@@ -320,6 +334,8 @@ Rectangle {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             active: !mainUI.isPopupHostOnly
+            // The shown page has the keys, so the first Tab reaches its first control.
+            focus: true
             property bool isBootLoader: mainUI.isBootLoaderState
             property bool isCosNeedUpdate: mainUI.isCosNeedUpdateState
             property bool isBlueToothNeedUpdate: mainUI.isBlueToothNeedUpdateState
@@ -334,7 +350,8 @@ Rectangle {
             modal: true
             // Opening hands the keys to the text, so Up and Down scroll it at once.
             focus: true
-            closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+            // Escape is its OK, below.
+            closePolicy: Popup.CloseOnPressOutsideParent
             Overlay.modal: Rectangle { color: "#99040b1b" }
             padding: 10
             background: Rectangle { radius: 8; color: "white" }
@@ -343,6 +360,7 @@ Rectangle {
                 popup: logView
                 controls: [logTextArea, logOkButton]
                 okButton: logOkButton
+                cancelButton: logOkButton
             }
             Item {
                 width: parent.width
@@ -392,6 +410,7 @@ Rectangle {
         // No key reaches what lies under it either.
         KeyboardHold {
             held: busyOverlay.visible
+            rest: pageLoader
         }
         BusyIndicator {
             anchors.centerIn: parent

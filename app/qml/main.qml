@@ -28,6 +28,8 @@ ApplicationWindow {
         id: mainLoader
         objectName: "mainLoader"
         anchors.fill: parent
+        // The shown screen has the keys.
+        focus: true
         property bool isBootLoader: mainWindow.isBootLoaderState
         property bool isCosNeedUpdate: false
         property bool isBlueTootNeedUpdate: false

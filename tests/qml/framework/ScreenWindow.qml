@@ -15,6 +15,7 @@ ApplicationWindow {
     Loader {
         id: mainLoader
         anchors.fill: parent
+        focus: true
         property bool isBootLoader: false
         property bool isCosNeedUpdate: false
         property bool isBlueTootNeedUpdate: false
