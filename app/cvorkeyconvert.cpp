@@ -47,7 +47,7 @@ int CVorKey::ConvertDevice(const VOR_UINT16& deviceID, bool isVM2BL) {
     setSwitching(true);
     LogToText(m_errorTexts.value("Error9"));
     std::string cancelFlag;
-    bool refusedByTheDevice = false;
+    bool prepared = false;
     try {
         std::string apdu;
         if (!readSwitchScript(isVM2BL ? "vm2blScript" : "bl2vmScript", apdu)) {
@@ -62,6 +62,7 @@ int CVorKey::ConvertDevice(const VOR_UINT16& deviceID, bool isVM2BL) {
             DeviceLock lock(deviceID);
             if (isVM2BL && m_switchPreparation && !m_switchPreparation(deviceID))
                 throw std::runtime_error("not prepared for the switch");
+            prepared = isVM2BL;
             rv = exchange(deviceID, apdu, answer);
         }
         if (rv != VOR_RV_OK) {
@@ -75,13 +76,11 @@ int CVorKey::ConvertDevice(const VOR_UINT16& deviceID, bool isVM2BL) {
         if (isVM2BL && cancelFlag == "a5") {
             clearSwitching();
             qDebug() << "CosUpdateScript User cancel:" << answer.c_str();
-            refusedByTheDevice = true;
             throw std::runtime_error("refused by the user");
         }
         if (answer.size() < 4) throw std::runtime_error("short answer");
         if (answer.compare(answer.size() - 4, 2, "90") != 0) {
             qDebug() << "CosUpdateScript has error:" << answer.c_str();
-            refusedByTheDevice = isVM2BL;
             throw std::runtime_error("refused");
         }
         LogToText(m_errorTexts.value("Error02"));
@@ -91,8 +90,8 @@ int CVorKey::ConvertDevice(const VOR_UINT16& deviceID, bool isVM2BL) {
     } catch (...) {
         // The device stays in its mode: its departure is no longer expected.
         clearSwitching();
-        // Nothing was erased: what was prepared for the switch is undone.
-        if (refusedByTheDevice && m_switchUndo) m_switchUndo();
+        // No answer shows what the device erased: the undo asks the device.
+        if (prepared && m_switchUndo) m_switchUndo(deviceID);
         if (cancelFlag == "a5")
             emit userCancelSignal();
         else

@@ -76,10 +76,8 @@ void AppletListModel::runVerification(bool& resultSent) {
 
     qDebug().noquote() << "verify success!";
     m_key.LogToText(m_textMap.value(QStringLiteral("AppLog5")));
-    m_serverApps.clear();
     m_hardwareModel = m_key.GetHardwareModle();
-    m_serverApps =
-        m_grpcClient->getAppid(m_hardwareModel, m_keySN, ShowCosCersionDot(m_key.getCosversion()));
+    readServerApps(m_keySN);
     resultSent = true;
     emit changedIsVerifySuccess(true, "000000");
     m_isShowUpdateTip = true;
@@ -87,8 +85,20 @@ void AppletListModel::runVerification(bool& resultSent) {
     if (!m_isVmstatus) {
         // The row building that follows ends the busy state.
         BusyHold hold(m_key);
-        runRecovery(m_keySN);
+        runRecovery(m_keySN, true);
     }
+}
+
+void AppletListModel::readServerApps(const std::string& serial) {
+    bool answered = false;
+    AppletInfoMap offer = m_grpcClient->getAppid(
+        m_hardwareModel, serial, ShowCosCersionDot(m_key.getCosversion()), &answered);
+    if (answered) {
+        m_serverApps = std::move(offer);
+        return;
+    }
+    // The rows and the reinstalls keep what the server offered when it last answered.
+    m_key.LogToText(m_textMap.value(QStringLiteral("ServerLog1")));
 }
 
 void AppletListModel::noteServerFailure(const std::string& code) {
