@@ -65,7 +65,7 @@ AppletListModel::AppletListModel(QObject* parent) : QAbstractListModel(parent) {
 
     m_key.setSwitchPreparation(
         [this](VOR_UINT16 deviceID) { return recordAppletsBeforeSwitch(deviceID); },
-        [this] { undoRecordOfSwitch(); });
+        [this](VOR_UINT16 deviceID) { undoRecordOfSwitch(deviceID); });
 }
 
 AppletListModel::~AppletListModel() {

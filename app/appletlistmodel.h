@@ -196,23 +196,34 @@ private:
     void firmwareUpdateFailed();
     void bluetoothUpdateFailed();
     void runSwitchingEnum(std::unique_lock<FlowMutex>& flow);
-    // Reinstalls what the device of `serial` still lacks of its applets to restore.
-    void runRecovery(const std::string& serial);
+    // Reinstalls what the device of `serial` still lacks of its applets to restore; the server's
+    // list is read again first unless `offerRead` says it was just read.
+    void runRecovery(const std::string& serial, bool offerRead = false);
+    // Reads the server's applet list; when the server fails, the user is told and the list read
+    // before is kept.
+    void readServerApps(const std::string& serial);
     // Notes, under the workflow mutex, the device and the server's offer for a switch to
     // bootloader mode; the switch itself records the device's applets.
     void noteSwitch(bool isGetVM2BL);
     // The switch's preparation (on the controller's switch thread, the exchange lock held):
-    // reads every applet of the device and records them; false, with a user log line, when
-    // either fails.
+    // reads the device's serial and every applet and records them under that serial; false,
+    // with a user log line, when the device is not the one the switch was prepared for, when
+    // a read fails or when the record cannot be read or written.
     bool recordAppletsBeforeSwitch(VOR_UINT16 deviceID);
-    // The device refused that switch and kept its applets (on the controller's switch thread):
-    // its entry of the record goes back to what it was before the switch.
-    void undoRecordOfSwitch();
-    // The record, read from its file on first use; with m_restoreMutex held.
-    AppletsToRestore& restoreRecord();
+    // That switch failed (on the controller's switch thread): the device's applets are read
+    // again, and its entry keeps what it held before the switch and the recorded applets the
+    // device no longer holds.
+    void undoRecordOfSwitch(VOR_UINT16 deviceID);
+    // The record, read from its file on first use; null while the file cannot be read, which
+    // is then read again at the next use and never written over. With m_restoreMutex held.
+    AppletsToRestore* restoreRecord();
+    // Writes the record as it is; the file stays stale, and the user is told, until a write
+    // succeeds. With m_restoreMutex held.
+    void writeRecord();
     AppletsOfDevice appletsToRestoreOf(const std::string& serial);
-    // Applets back on the device, or uninstalled by the user, leave its record.
-    void forgetApplets(const std::string& serial, const std::set<std::string>& aids);
+    // Applets back on the device, or uninstalled by the user, leave its record; a rewrite that
+    // failed before is tried again. True once the file lists none of `aids` for the device.
+    bool forgetApplets(const std::string& serial, const std::set<std::string>& aids);
     void runCosUpdate(const std::string& cosVersionStr);
     void runToothUpdate(const std::string& toothVersionStr);
     // Lists and connects the device again after it restarted; throws when none came back.
@@ -269,7 +280,8 @@ private:
     UpdateScriptResult m_serverCosUpdateScriptInfo;
     UpdateScriptResult m_serverBlueToothUpdateScriptInfo;
     // The applets to restore, mirrored in kAppletsToRestoreFile (not yet read until
-    // m_recordLoaded; the file stale while m_recordUnsaved), and the switch to come.
+    // m_recordLoaded; the file stale while m_recordUnsaved, holding m_recordOnDisk), and the
+    // switch to come.
     struct PendingSwitch {
         std::string serial;
         AppletsOfDevice offered;  // name and newest version of each applet the server offers
@@ -281,8 +293,10 @@ private:
     };
     std::mutex m_restoreMutex;
     AppletsToRestore m_appletsToRestore;
+    AppletsToRestore m_recordOnDisk;
     bool m_recordLoaded = false;
     bool m_recordUnsaved = false;
+    bool m_recordUnreadable = false;  // the user was told; the file is read again at each use
     std::optional<PendingSwitch> m_pendingSwitch;
     std::optional<RecordedSwitch> m_recordedSwitch;
 

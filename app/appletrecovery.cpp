@@ -39,15 +39,28 @@ void AppletListModel::noteSwitch(bool isGetVM2BL) {
     m_pendingSwitch = std::move(pending);
 }
 
-AppletsToRestore& AppletListModel::restoreRecord() {
+AppletsToRestore* AppletListModel::restoreRecord() {
     if (!m_recordLoaded) {
         RecordRead read = RecordRead::Missing;
-        m_appletsToRestore = loadAppletsToRestore(kAppletsToRestoreFile, &read);
-        m_recordLoaded = true;
-        if (read == RecordRead::Unreadable || read == RecordRead::Damaged)
+        AppletsToRestore loaded = loadAppletsToRestore(kAppletsToRestoreFile, &read);
+        if ((read == RecordRead::Unreadable && !m_recordUnreadable) || read == RecordRead::Damaged)
             m_key.LogToText(m_textMap.value(QStringLiteral("RestoreLog4")));
+        // What the file holds is not known: nothing may take its place.
+        m_recordUnreadable = read == RecordRead::Unreadable;
+        if (m_recordUnreadable) return nullptr;
+        m_appletsToRestore = std::move(loaded);
+        m_recordOnDisk = m_appletsToRestore;
+        m_recordLoaded = true;
     }
-    return m_appletsToRestore;
+    return &m_appletsToRestore;
+}
+
+void AppletListModel::writeRecord() {
+    m_recordUnsaved = !saveAppletsToRestore(kAppletsToRestoreFile, m_appletsToRestore);
+    if (m_recordUnsaved)
+        m_key.LogToText(m_textMap.value(QStringLiteral("RestoreLog3")));
+    else
+        m_recordOnDisk = m_appletsToRestore;
 }
 
 bool AppletListModel::recordAppletsBeforeSwitch(VOR_UINT16 deviceID) {
@@ -57,8 +70,11 @@ bool AppletListModel::recordAppletsBeforeSwitch(VOR_UINT16 deviceID) {
         pending.swap(m_pendingSwitch);
         m_recordedSwitch.reset();
     }
-    if (!pending) {
-        qDebug().noquote() << "appletsToRestore: a switch that was not prepared";
+    // The device in hand says who it is: the switch was prepared for the one verified.
+    const std::string serial = m_key.deviceInfoOf(deviceID).serialNumber;
+    if (!pending || serial.empty() || serial != pending->serial) {
+        qDebug().noquote() << "appletsToRestore: a switch that was not prepared for the device"
+                           << QString::fromStdString(serial);
         m_key.LogToText(m_textMap.value(QStringLiteral("RestoreLog2")));
         return false;
     }
@@ -69,11 +85,16 @@ bool AppletListModel::recordAppletsBeforeSwitch(VOR_UINT16 deviceID) {
     }
     if (installed.empty()) return true;
     std::lock_guard<std::mutex> lock(m_restoreMutex);
-    AppletsToRestore updated = restoreRecord();
-    RecordedSwitch recorded{pending->serial, std::nullopt};
-    const auto earlier = updated.find(pending->serial);
+    const AppletsToRestore* current = restoreRecord();
+    if (current == nullptr) {
+        m_key.LogToText(m_textMap.value(QStringLiteral("RestoreLog2")));
+        return false;
+    }
+    AppletsToRestore updated = *current;
+    RecordedSwitch recorded{serial, std::nullopt};
+    const auto earlier = updated.find(serial);
     if (earlier != updated.end()) recorded.before = earlier->second;
-    AppletsOfDevice& applets = updated[pending->serial];
+    AppletsOfDevice& applets = updated[serial];
     for (const auto& applet : installed) {
         const auto offered = pending->offered.find(applet.first);
         applets[applet.first] =
@@ -84,48 +105,65 @@ bool AppletListModel::recordAppletsBeforeSwitch(VOR_UINT16 deviceID) {
         return false;
     }
     m_appletsToRestore = std::move(updated);
+    m_recordOnDisk = m_appletsToRestore;
     m_recordUnsaved = false;
     m_recordedSwitch = std::move(recorded);
-    qDebug().noquote() << "appletsToRestore: recorded" << applets.size() << "applets of"
-                       << QString::fromStdString(pending->serial);
+    qDebug().noquote() << "appletsToRestore: recorded" << installed.size() << "applets of"
+                       << QString::fromStdString(serial);
     return true;
 }
 
-void AppletListModel::undoRecordOfSwitch() {
+void AppletListModel::undoRecordOfSwitch(VOR_UINT16 deviceID) {
+    AppletVersionMap held;
+    const bool read = m_key.readEveryAppletVersion(deviceID, held);
     std::lock_guard<std::mutex> lock(m_restoreMutex);
     if (!m_recordedSwitch) return;
-    AppletsToRestore& record = restoreRecord();
-    if (m_recordedSwitch->before)
-        record[m_recordedSwitch->serial] = *m_recordedSwitch->before;
-    else
-        record.erase(m_recordedSwitch->serial);
-    qDebug().noquote() << "appletsToRestore: switch refused, record of"
-                       << QString::fromStdString(m_recordedSwitch->serial) << "put back";
+    const RecordedSwitch recorded = std::move(*m_recordedSwitch);
     m_recordedSwitch.reset();
-    m_recordUnsaved = !saveAppletsToRestore(kAppletsToRestoreFile, record);
-    if (m_recordUnsaved) m_key.LogToText(m_textMap.value(QStringLiteral("RestoreLog3")));
+    // A device that cannot be asked may have erased anything: the record stays.
+    AppletsToRestore* record = read ? restoreRecord() : nullptr;
+    if (record == nullptr) {
+        qDebug().noquote() << "appletsToRestore: switch failed, record of"
+                           << QString::fromStdString(recorded.serial) << "kept";
+        return;
+    }
+    AppletsOfDevice& applets = (*record)[recorded.serial];
+    for (auto it = applets.begin(); it != applets.end();) {
+        const bool earlier = recorded.before && recorded.before->count(it->first) > 0;
+        if (earlier) it->second = recorded.before->at(it->first);
+        it = !earlier && held.count(it->first) > 0 ? applets.erase(it) : std::next(it);
+    }
+    if (applets.empty()) record->erase(recorded.serial);
+    qDebug().noquote() << "appletsToRestore: switch failed, record of"
+                       << QString::fromStdString(recorded.serial) << "follows the device";
+    writeRecord();
 }
 
 AppletsOfDevice AppletListModel::appletsToRestoreOf(const std::string& serial) {
     std::lock_guard<std::mutex> lock(m_restoreMutex);
-    const AppletsToRestore& record = restoreRecord();
-    const auto found = record.find(serial);
-    return found == record.end() ? AppletsOfDevice() : found->second;
+    const AppletsToRestore* record = restoreRecord();
+    if (record == nullptr) return {};
+    const auto found = record->find(serial);
+    return found == record->end() ? AppletsOfDevice() : found->second;
 }
 
-void AppletListModel::forgetApplets(const std::string& serial, const std::set<std::string>& aids) {
+bool AppletListModel::forgetApplets(const std::string& serial, const std::set<std::string>& aids) {
     std::lock_guard<std::mutex> lock(m_restoreMutex);
-    AppletsToRestore& record = restoreRecord();
+    AppletsToRestore* record = restoreRecord();
+    if (record == nullptr) return false;
     bool changed = false;
-    const auto found = record.find(serial);
-    if (found != record.end()) {
+    const auto found = record->find(serial);
+    if (found != record->end()) {
         for (const std::string& aid : aids) changed |= found->second.erase(aid) > 0;
-        if (found->second.empty()) record.erase(found);
+        if (found->second.empty()) record->erase(found);
     }
     // A file left stale by a failed write is written again at the next chance.
-    if (!changed && !m_recordUnsaved) return;
-    m_recordUnsaved = !saveAppletsToRestore(kAppletsToRestoreFile, record);
-    if (m_recordUnsaved) m_key.LogToText(m_textMap.value(QStringLiteral("RestoreLog3")));
+    if (changed || m_recordUnsaved) writeRecord();
+    const auto onDisk = m_recordOnDisk.find(serial);
+    if (onDisk == m_recordOnDisk.end()) return true;
+    for (const std::string& aid : aids)
+        if (onDisk->second.count(aid) > 0) return false;
+    return true;
 }
 
 void AppletListModel::recoveryAllApplet() {
@@ -134,16 +172,13 @@ void AppletListModel::recoveryAllApplet() {
         [](const std::exception& e) { qDebug().noquote() << "recoveryAllApplet:" << e.what(); });
 }
 
-void AppletListModel::runRecovery(const std::string& serial) {
+void AppletListModel::runRecovery(const std::string& serial, bool offerRead) {
     if (appletsToRestoreOf(serial).empty()) {
         forgetApplets(serial, {});
         return;
     }
-    // The server may offer newer versions than when its list was read; an unreachable server
-    // leaves that list.
-    AppletInfoMap offer =
-        m_grpcClient->getAppid(m_hardwareModel, serial, ShowCosCersionDot(m_key.getCosversion()));
-    if (!offer.empty()) m_serverApps = std::move(offer);
+    // The server may offer newer versions than when its list was read.
+    if (!offerRead) readServerApps(serial);
     // What the device holds already (put back another way, or never erased) is not reinstalled.
     forgetApplets(serial, aidsOf(m_key.GetAppletVersionMap()));
     std::set<std::string> back;

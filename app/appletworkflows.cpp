@@ -82,7 +82,9 @@ void AppletListModel::fetchAppletScript(const QString& aid, const QString& versi
 
 void AppletListModel::installScript(QString aid, QString version, QString appName) {
     qDebug().noquote() << "InstallScript aid:" << aid << "InstallScript version:" << version;
-    runAppletFlow("installScript", [&] { runInstall(aid, version, appName); });
+    runAppletFlow("installScript", [&] {
+        if (runInstall(aid, version, appName)) forgetApplets(m_keySN, {aid.toStdString()});
+    });
 }
 
 bool AppletListModel::runInstall(const QString& aid, const QString& version,
@@ -98,6 +100,7 @@ void AppletListModel::updateScript(QString aid, QString versionKey, QString vers
                        << "Begin";
     runAppletFlow("updateScript", [&] {
         runUpdate(aid, versionKey, versionServer, appName);
+        forgetApplets(m_keySN, {});
         qDebug().noquote() << "updateScript"
                            << "End";
     });
@@ -123,7 +126,8 @@ void AppletListModel::runDelete(const QString& aid, const QString& version,
                                 const QString& appName) {
     if (!openPipe(false)) fail("pipe failed");
     fetchAppletScript(aid, version, SCRIPT_UNINSTALL);
-    // Whether or not the uninstall succeeds, the applet is not one to restore any more.
-    forgetApplets(m_keySN, {aid.toStdString()});
+    // Whether or not the uninstall succeeds, the applet is not one to restore any more; while
+    // the file still lists it, the next start would put it back.
+    if (!forgetApplets(m_keySN, {aid.toStdString()})) fail("the record still lists the applet");
     m_key.DeleteScript(m_key.currentDevice(), DisplayKeyInfo{appName, version});
 }

@@ -69,6 +69,8 @@ public:
     std::string getBootLoaderVersion();
     std::string GetHardwareModle();
     KeyDeviceInfo GetDeviceInfo();
+    // The same for the device of `deviceID`, which need not be the connected one.
+    KeyDeviceInfo deviceInfoOf(VOR_UINT16 deviceID);
     std::string GetDeviceCert();
     AppletVersionMap GetAppletVersionMap();
     // Every applet of the device with its version; false when the list or any one version
@@ -114,10 +116,10 @@ public:
     Q_INVOKABLE void doDeviceConvert(bool isVM2BL = true);
     // Run by a switch to bootloader mode with the device's exchange lock held, right before the
     // switch command; false refuses the switch, and nothing is sent. `undo` is run when the
-    // device answers that command with a refusal and so stays in normal mode. Set before any
-    // switch.
+    // switch fails after its preparation, whatever the device made of the command. Set before
+    // any switch.
     using SwitchPreparation = std::function<bool(VOR_UINT16 deviceID)>;
-    using SwitchUndo = std::function<void()>;
+    using SwitchUndo = std::function<void(VOR_UINT16 deviceID)>;
     void setSwitchPreparation(SwitchPreparation prepare, SwitchUndo undo = {});
     // True when the run succeeded.
     Q_INVOKABLE bool doCosUpdate();

@@ -47,7 +47,7 @@ int CVorKey::ConvertDevice(const VOR_UINT16& deviceID, bool isVM2BL) {
     setSwitching(true);
     LogToText(m_errorTexts.value("Error9"));
     std::string cancelFlag;
-    bool refusedByTheDevice = false;
+    bool prepared = false;
     try {
         std::string apdu;
         if (!readSwitchScript(isVM2BL ? "vm2blScript" : "bl2vmScript", apdu)) {
@@ -62,6 +62,7 @@ int CVorKey::ConvertDevice(const VOR_UINT16& deviceID, bool isVM2BL) {
             DeviceLock lock(deviceID);
             if (isVM2BL && m_switchPreparation && !m_switchPreparation(deviceID))
                 throw std::runtime_error("not prepared for the switch");
+            prepared = isVM2BL;
             rv = exchange(deviceID, apdu, answer);
         }
         if (rv != VOR_RV_OK) {
@@ -74,13 +75,11 @@ int CVorKey::ConvertDevice(const VOR_UINT16& deviceID, bool isVM2BL) {
         qDebug() << "cancelFlag:" << cancelFlag.c_str();
         if (isVM2BL && cancelFlag == "a5") {
             qDebug() << "CosUpdateScript User cancel:" << answer.c_str();
-            refusedByTheDevice = true;
             throw std::runtime_error("refused by the user");
         }
         if (answer.size() < 4) throw std::runtime_error("short answer");
         if (answer.compare(answer.size() - 4, 2, "90") != 0) {
             qDebug() << "CosUpdateScript has error:" << answer.c_str();
-            refusedByTheDevice = isVM2BL;
             throw std::runtime_error("refused");
         }
         LogToText(m_errorTexts.value("Error02"));
@@ -88,9 +87,9 @@ int CVorKey::ConvertDevice(const VOR_UINT16& deviceID, bool isVM2BL) {
         emit isOperatorSuccess(true);
         emit convertDeviceFinishSignal();
     } catch (...) {
-        // Nothing was erased: what was prepared for the switch is undone while the switch
+        // No answer shows what the device erased: the undo asks the device, while the switch
         // still stands.
-        if (refusedByTheDevice && m_switchUndo) m_switchUndo();
+        if (prepared && m_switchUndo) m_switchUndo(deviceID);
         // The device stays in its mode: its departure is no longer expected.
         clearSwitching();
         if (cancelFlag == "a5")

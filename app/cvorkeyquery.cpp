@@ -250,10 +250,12 @@ std::string CVorKey::GetHardwareModle() {
     return sn.rfind("VORIO", 0) == 0 ? "VorlaneORB" : "VorlaneSBR";
 }
 
-KeyDeviceInfo CVorKey::GetDeviceInfo() {
+KeyDeviceInfo CVorKey::GetDeviceInfo() { return deviceInfoOf(connectedID()); }
+
+KeyDeviceInfo CVorKey::deviceInfoOf(VOR_UINT16 deviceID) {
     try {
         VOR_DeviceInfoRecord record{};
-        if (VOR_GetDeviceInfo(connectedID(), &record) != VOR_RV_OK) {
+        if (VOR_GetDeviceInfo(deviceID, &record) != VOR_RV_OK) {
             qDebug() << "get device info error";
             return KeyDeviceInfo{};
         }

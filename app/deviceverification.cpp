@@ -83,17 +83,27 @@ void AppletListModel::runVerification(bool& resultSent) {
 
     qDebug().noquote() << "verify success!";
     m_key.LogToText(m_textMap.value(QStringLiteral("AppLog5")));
-    m_serverApps.clear();
     m_hardwareModel = m_key.GetHardwareModle();
-    m_serverApps =
-        m_grpcClient->getAppid(m_hardwareModel, m_keySN, ShowCosCersionDot(m_key.getCosversion()));
+    readServerApps(m_keySN);
     resultSent = true;
     emit changedIsVerifySuccess(true, "000000");
     // The main screen that this result brings starts without the overlay.
     m_key.busy().retell();
     m_isShowUpdateTip = true;
     // A device that came back to normal mode by any road gets its erased applets back.
-    if (!m_isVmstatus) runRecovery(m_keySN);
+    if (!m_isVmstatus) runRecovery(m_keySN, true);
+}
+
+void AppletListModel::readServerApps(const std::string& serial) {
+    bool answered = false;
+    AppletInfoMap offer = m_grpcClient->getAppid(
+        m_hardwareModel, serial, ShowCosCersionDot(m_key.getCosversion()), &answered);
+    if (answered) {
+        m_serverApps = std::move(offer);
+        return;
+    }
+    // The rows and the reinstalls keep what the server offered when it last answered.
+    m_key.LogToText(m_textMap.value(QStringLiteral("ServerLog1")));
 }
 
 void AppletListModel::noteServerFailure(const std::string& code) {

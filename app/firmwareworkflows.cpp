@@ -128,19 +128,33 @@ void AppletListModel::SwitchingEnum() {
 void AppletListModel::runSwitchingEnum(std::unique_lock<FlowMutex>& flow) {
     reconnectDevice();
     noteDeviceMode(m_key.IsBootLoader());
+    // Nothing is done with a device other than the one verified before it is verified itself,
+    // here, as the workflow mutex is held.
+    const std::string serial =
+        m_isVmstatus ? m_key.GetBootLoaderSN() : m_key.GetDeviceInfo().serialNumber;
+    const bool another = serial != m_keySN;
+    if (another) {
+        qDebug().noquote() << "SwitchingEnum: another device came back";
+        bool resultSent = false;
+        try {
+            runVerification(resultSent);
+        } catch (const std::exception&) {
+            // As after any verification, the start screen is told how it ended.
+            if (!resultSent) emit changedIsVerifySuccess(false, verificationFailureCode());
+            throw;
+        }
+    }
     if (m_isVmstatus) {
-        openPipe(true);
-        fetchImageScripts();
+        if (!another) {
+            openPipe(true);
+            fetchImageScripts();
+        }
         sendBootloaderLogo();
         showImages(kLogoImages, false);
         emit m_key.changedIsBootLoaderState(true);
     } else {
-        // Applets are only ever put back on the device they were taken from.
-        const std::string serial = m_key.GetDeviceInfo().serialNumber;
-        if (serial == m_keySN)
-            runRecovery(serial);
-        else
-            qDebug().noquote() << "SwitchingEnum: another device came back";
+        // The verification of another device has put its own applets back.
+        if (!another) runRecovery(serial);
         emit m_key.changedIsBootLoaderState(false);
         emit jumpToApplicationPage();
         // The row building takes the workflow mutex itself.

@@ -129,7 +129,7 @@ Result gRPClient::exchange(StubMethod<Request, Response> method, const char* fai
 }
 
 AppletInfoMap gRPClient::getAppid(const std::string& hardwareModel, const std::string& deviceSn,
-                                  const std::string& cosVersion) {
+                                  const std::string& cosVersion, bool* answered) {
     AppletInfoMap applets;
     VersionRequest request;
     request.set_hardwaremodel(hardwareModel);
@@ -138,6 +138,7 @@ AppletInfoMap gRPClient::getAppid(const std::string& hardwareModel, const std::s
 
     VersionResponse response;
     const grpc::Status status = call(&VorlaneWalletServer::Stub::getAppVersion, request, response);
+    if (answered != nullptr) *answered = status.ok();
     if (!status.ok()) {
         logTransportFailure("grpc getAppVersion err ", status);
         return applets;

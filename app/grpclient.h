@@ -25,8 +25,9 @@ public:
     explicit gRPClient(std::shared_ptr<grpc::Channel> channel,
                        std::chrono::milliseconds callDeadline = kDefaultCallDeadline);
 
+    // `answered`, when given, tells whether the server answered (an empty list included).
     AppletInfoMap getAppid(const std::string& hardwareModel, const std::string& deviceSn,
-                           const std::string& cosVersion);
+                           const std::string& cosVersion, bool* answered = nullptr);
 
     ServeCertResult getServeCertInfo(const std::string& deviceSn, const std::string& deviceCert,
                                      vorlanewallet::ServerCertRequest_RequestType type,

@@ -148,8 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PreparationRow{"ToNormal", false, kSuccess, {"80ab1234"}, 0}),
     [](const ::testing::TestParamInfo<PreparationRow>& info) { return info.param.name; });
 
-// The device's refusal of the switch to bootloader mode undoes the preparation, for the device
-// stays in normal mode; any other end keeps it.
+// A switch to bootloader mode that fails after its preparation asks for the undo, whatever the
+// device answered, for no answer shows what it erased; a success keeps the preparation.
 struct UndoRow {
     const char* name;
     bool toBootloader;
@@ -161,11 +161,15 @@ void PrintTo(const UndoRow& row, std::ostream* os) { *os << row.name; }
 
 class SwitchUndo : public ControllerFixture, public ::testing::WithParamInterface<UndoRow> {};
 
-TEST_P(SwitchUndo, FollowsOnlyARefusalOfTheDevice) {
+TEST_P(SwitchUndo, FollowsEveryFailureAfterThePreparation) {
     const UndoRow& row = GetParam();
     writeFile(row.toBootloader ? "vm2blScript" : "bl2vmScript", kScript);
     int undos = 0;
-    key->setSwitchPreparation([](VOR_UINT16) { return true; }, [&] { ++undos; });
+    key->setSwitchPreparation([](VOR_UINT16) { return true; },
+                              [&](VOR_UINT16 id) {
+                                  EXPECT_EQ(id, device());
+                                  ++undos;
+                              });
     card->answerAt(0, row.answer);
     testing::internal::CaptureStdout();
     key->ConvertDevice(device(), row.toBootloader);
@@ -178,9 +182,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, SwitchUndo,
                                            UndoRow{"NotConfirmed", true, {"6985"}, 1},
                                            UndoRow{"FailedInTheDevice", true, {"6f00"}, 1},
                                            UndoRow{"Accepted", true, {"9000"}, 0},
-                                           // The device may have switched all the same.
-                                           UndoRow{"AnswerLost", true, {"", true}, 0},
-                                           UndoRow{"AnswerTooShort", true, {"90"}, 0},
+                                           UndoRow{"AnswerLost", true, {"", true}, 1},
+                                           UndoRow{"AnswerTooShort", true, {"90"}, 1},
                                            UndoRow{"BackToNormalFails", false, {"6985"}, 0}),
                          [](const ::testing::TestParamInfo<UndoRow>& info) {
                              return info.param.name;

@@ -18,6 +18,7 @@
 #include "immutablefile.h"
 #include "scriptcommands.h"
 #include "smalldisk.h"
+#include "unreadablefile.h"
 #include "vorlanewallet.pb.h"
 
 namespace {
@@ -37,6 +38,9 @@ const std::string kNotRecorded =
 const std::string kRecordNotUpdated = "log:Could not update the list of applications to restore.";
 const std::string kRecordUnreadable = "log:Could not read the list of applications to restore.";
 const std::string kSwitchFailed = "log:ConvertDevice error, please try again.";
+const std::string kUninstallFailed = "log:deleteScript error, please try again.";
+const std::string kAppListFailed =
+    "log:Could not get the list of applications from the update server.";
 
 // The commands that read the applet list and the BTC applet's version.
 const std::string kAppletListRead = "80cb800005dfff028106";
@@ -89,6 +93,7 @@ public:
     Timeline& timeline() { return m_timeline; }
     using FirmwareRoad::buildRows;
     using FirmwareRoad::reenumerate;
+    using FirmwareRoad::rowOf;
     using FirmwareRoad::switchToBootloader;
     using FirmwareRoad::tokenRecord;
     using FirmwareRoad::waitFor;
@@ -201,11 +206,13 @@ public:
     }
     bool diskFilled() const { return m_diskFill == DiskFill::Full; }
 
-    // The user uninstalls an applet on the applet page.
+    // The user uninstalls an applet on the applet page; done or refused.
     void uninstall(const std::string& aid, const QString& version, const QString& name) {
         const std::string done = "log:" + name.toStdString() + " application has been uninstalled.";
         m_model->deleteScriptThread(QString::fromStdString(aid), version, name);
-        ASSERT_TRUE(waitForEvent(done)) << dump(m_timeline.events());
+        ASSERT_TRUE(waitFor([&] {
+            return m_timeline.has(done) || m_timeline.has(kUninstallFailed);
+        })) << dump(m_timeline.events());
         ASSERT_TRUE(waitFor([&] {
             const auto busy = m_timeline.startingWith("busy:");
             return busy.back() == "busy:false";
@@ -350,30 +357,39 @@ void firmwareRoad(AppletRecovery& r) {
 }
 
 // The record of applets all back cannot be removed (held by `Hold`); the user then uninstalls
-// BTC and starts the program again. A hold that needs rights the process may lack is skipped
-// for `withoutRights`; any other must be had.
+// BTC, the record still held when `heldAtTheUninstall`, and starts the program again. A hold
+// that needs rights the process may lack is skipped for `withoutRights`; any other must be had.
 template <typename Hold>
 RecoveryCase recordNotReplaceableThenUninstallAndRestart(const char* name,
-                                                         const char* withoutRights) {
-    return RecoveryCase{name,
-                        afterSwitch([withoutRights](AppletRecovery& r) {
-                            r.reenumerate();
-                            r.updateFirmware();
-                            Hold locked(kAppletsToRestoreFile);
-                            if (!locked.held() && withoutRights != nullptr)
-                                GTEST_SKIP() << withoutRights;
-                            ASSERT_TRUE(locked.held());
-                            r.reenumerate();
-                            locked.release();
-                            r.uninstall(kBtc, "1.0.22", "BTC");
-                            r.restart();
-                        }),
-                        {kRecordNotUpdated},
-                        [](AppletRecovery& r) {
-                            r.expectSettledWith({{bytesOf(kU2f), 0x01000201}});
-                            EXPECT_EQ(r.timeline().count("recovering:BTC"), 1u);
-                            EXPECT_FALSE(QFile::exists(kAppletsToRestoreFile));
-                        }};
+                                                         const char* withoutRights,
+                                                         bool heldAtTheUninstall) {
+    return RecoveryCase{
+        name, afterSwitch([withoutRights, heldAtTheUninstall](AppletRecovery& r) {
+            r.reenumerate();
+            r.updateFirmware();
+            Hold locked(kAppletsToRestoreFile);
+            if (!locked.held() && withoutRights != nullptr) GTEST_SKIP() << withoutRights;
+            ASSERT_TRUE(locked.held());
+            r.reenumerate();
+            if (!heldAtTheUninstall) locked.release();
+            r.uninstall(kBtc, "1.0.22", "BTC");
+            locked.release();
+            r.restart();
+        }),
+        heldAtTheUninstall ? std::vector<std::string>{kRecordNotUpdated, kUninstallFailed}
+                           : std::vector<std::string>{kRecordNotUpdated},
+        [heldAtTheUninstall](AppletRecovery& r) {
+            // The uninstall the stale record would undo at the restart is refused, and the user
+            // told again.
+            if (heldAtTheUninstall) {
+                r.expectSettledWith({{bytesOf(kU2f), 0x01000201}, {bytesOf(kBtc), 0x01000202}});
+                EXPECT_EQ(r.timeline().count(kRecordNotUpdated), 2u);
+            } else {
+                r.expectSettledWith({{bytesOf(kU2f), 0x01000201}});
+            }
+            EXPECT_EQ(r.timeline().count("recovering:BTC"), 1u);
+            EXPECT_FALSE(QFile::exists(kAppletsToRestoreFile));
+        }};
 }
 
 class RecoveryRoad : public AppletRecovery, public ::testing::WithParamInterface<RecoveryCase> {};
@@ -532,9 +548,49 @@ INSTANTIATE_TEST_SUITE_P(
                      {kNotRecorded, kSwitchFailed},
                      [](AppletRecovery& r) { r.expectNothingSwitched(); }},
         recordNotReplaceableThenUninstallAndRestart<ImmutableFile>(
-            "recordNotReplaceableThenUninstallAndRestart", "files cannot be made immutable here"),
+            "recordNotReplaceableThenUninstallAndRestart", "files cannot be made immutable here",
+            false),
         recordNotReplaceableThenUninstallAndRestart<DirectoryInPlace>(
-            "recordInTheWayOfADirectoryThenUninstallAndRestart", nullptr),
+            "recordInTheWayOfADirectoryThenUninstallAndRestart", nullptr, false),
+        recordNotReplaceableThenUninstallAndRestart<ImmutableFile>(
+            "recordNotReplaceableThroughAnUninstall", "files cannot be made immutable here", true),
+        recordNotReplaceableThenUninstallAndRestart<DirectoryInPlace>(
+            "recordInTheWayOfADirectoryThroughAnUninstall", nullptr, true),
+        // The server's applet list fails when the device, gone during the reinstall, is back.
+        RecoveryCase{"appletListFailsWhenTheDeviceIsBack",
+                     afterSwitch([](AppletRecovery& r) {
+                         r.reenumerate();
+                         r.updateFirmware();
+                         r.token().unplugAtLine(2);
+                         r.reenumerate();
+                         r.server().controls().set(vorsim::SimMethod::getAppVersion,
+                                                   transportFailure());
+                         r.plugBack();
+                     }),
+                     {kNotYetRestored + "U2F, BTC" + kPlugInAgain, kAppListFailed}},
+        // The list read on the bootloader page offers a newer BTC; the server is unreachable at
+        // the re-enumeration.
+        RecoveryCase{
+            "appletListUnreachableAtTheReenumeration",
+            afterSwitch([](AppletRecovery& r) {
+                r.reenumerate();
+                vorsim::SimCatalogue offer = r.server().catalogue();
+                offer.applets[0].versions.push_back({"1.0.23", "1700", "Newer", "Newer"});
+                r.server().setCatalogue(offer);
+                r.replug();
+                r.updateFirmware();
+                r.server().controls().set(vorsim::SimMethod::getAppVersion, transportFailure());
+                r.reenumerate();
+            }),
+            {},
+            [](AppletRecovery& r) {
+                r.expectSettledWith({{bytesOf(kU2f), 0x01000201}, {bytesOf(kBtc), 0x01000203}});
+                EXPECT_EQ(scriptRequests(r.server()),
+                          (std::vector<std::string>{kU2f + " 1.0.21", kBtc + " 1.0.23"}));
+                EXPECT_EQ(r.rowOf(kBtc).value("serverNewVersion").toString(), QString("1.0.23"));
+                EXPECT_EQ(r.rowOf(kBtc).value("keyNewVersion").toString(), QString("1.0.23"));
+                EXPECT_FALSE(QFile::exists(kAppletsToRestoreFile));
+            }},
         // U2F's install script comes first, whole; then BTC's.
         RecoveryCase{"goneDuringTheSecondReinstall",
                      afterSwitch(goneAtReinstallLine(
@@ -544,15 +600,14 @@ INSTANTIATE_TEST_SUITE_P(
                      {kNotYetRestored + "BTC" + kPlugInAgain}},
         // Damaged while the program was closed on the bootloader page.
         RecoveryCase{"damagedRecord",
-                     afterSwitch(
-                         [](AppletRecovery& r) {
-                             r.reenumerate();
-                             ASSERT_TRUE(r.model().waitForWorkers(std::chrono::seconds(30)));
-                             writeBytes(kAppletsToRestoreFile, "\x13 not a record \x7f");
-                             r.restart();
-                             r.updateFirmware();
-                             r.reenumerate();
-                         }),
+                     afterSwitch([](AppletRecovery& r) {
+                         r.reenumerate();
+                         ASSERT_TRUE(r.model().waitForWorkers(std::chrono::seconds(30)));
+                         writeBytes(kAppletsToRestoreFile, "\x13 not a record \x7f");
+                         r.restart();
+                         r.updateFirmware();
+                         r.reenumerate();
+                     }),
                      {kRecordUnreadable},
                      [](AppletRecovery& r) {
                          r.expectSettledWith({});
@@ -564,17 +619,16 @@ INSTANTIATE_TEST_SUITE_P(
                      }},
         // The server stops offering U2F while the device is in bootloader mode.
         RecoveryCase{"appletNotOffered",
-                     afterSwitch(
-                         [](AppletRecovery& r) {
-                             r.reenumerate();
-                             vorsim::SimCatalogue offer = r.server().catalogue();
-                             offer.applets.erase(offer.applets.begin() + 2);  // U2F
-                             r.server().setCatalogue(offer);
-                             r.replug();
-                             r.updateFirmware();
-                             r.reenumerate();
-                             r.replug();
-                         }),
+                     afterSwitch([](AppletRecovery& r) {
+                         r.reenumerate();
+                         vorsim::SimCatalogue offer = r.server().catalogue();
+                         offer.applets.erase(offer.applets.begin() + 2);  // U2F
+                         r.server().setCatalogue(offer);
+                         r.replug();
+                         r.updateFirmware();
+                         r.reenumerate();
+                         r.replug();
+                     }),
                      {kNotOffered + "U2F."},
                      [](AppletRecovery& r) {
                          r.expectSettledWith({{bytesOf(kBtc), 0x01000202}});
@@ -906,6 +960,125 @@ TEST_F(AppletRecovery, TwoDevicesSwitchedInTurnEachGetTheirOwnAppletsBack) {
     updateFirmware();
     reenumerate();
     expectEveryAppletBack();
+}
+
+// A's switch fails, A pulled while the switch waits for the user's confirmation; B is plugged in
+// its place and comes up through the re-enumeration that the failure starts.
+TEST_F(AppletRecovery, ADeviceInPlaceOfTheSwitchedOneIsVerifiedFirst) {
+    startVerifiedWithRows();  // U2F and BTC
+    clearRecords();
+    m_token->holdAtLine(1);
+    m_model->convertScriptThread(true);
+    ASSERT_TRUE(waitFor([&] { return m_token->holding(); })) << dump(m_timeline.events());
+    m_token->unplug();
+    ASSERT_TRUE(waitForEvent(kSwitchFailed)) << dump(m_timeline.events());
+    ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
+    const AppletsToRestore firstRecorded = {
+        {kSerial, {{kU2f, {"U2F", "1.0.21"}}, {kBtc, {"BTC", "1.0.22"}}}}};
+    EXPECT_EQ(loadAppletsToRestore(kAppletsToRestoreFile), firstRecorded);
+
+    vorsim::TokenOptions other = genuineToken();
+    other.state.serial = kOtherSerial;
+    other.state.applets = {{bytesOf(kEth), 0x01000100}};
+    m_token = vorsim::SimToken::plugNew(other);
+    reenumerate();
+    EXPECT_TRUE(m_timeline.has("verified:true:000000")) << dump(m_timeline.events());
+    m_timeline.clear();
+    switchToBootloader();
+    AppletsToRestore bothRecorded = firstRecorded;
+    bothRecorded[kOtherSerial] = {{kEth, {"ETH", "1.0.10"}}};
+    EXPECT_EQ(loadAppletsToRestore(kAppletsToRestoreFile), bothRecorded);
+
+    reenumerate();
+    updateFirmware();
+    reenumerate();
+    expectSettledWith({{bytesOf(kEth), 0x01000100}});
+    EXPECT_EQ(m_timeline.startingWith("recovering:"), std::vector<std::string>{"recovering:ETH"});
+    const auto firmware =
+        m_server->requests().of<vorlanewallet::CosScriptRequest>(SimMethod::getCosScript);
+    ASSERT_FALSE(firmware.empty());
+    for (const auto& request : firmware) EXPECT_EQ(request.devicesn(), kOtherSerial);
+    EXPECT_EQ(loadAppletsToRestore(kAppletsToRestoreFile), firstRecorded);
+}
+
+TEST_F(AppletRecovery, AnUnreadableRecordIsNeitherWrittenOverNorRemoved) {
+    const QByteArray earlier =
+        formatAppletsToRestore({{kOtherSerial, {{kEth, {"ETH", "1.0.10"}}}}});
+    writeBytes(kAppletsToRestoreFile, earlier);
+    UnreadableFile unreadable(kAppletsToRestoreFile);
+    if (!unreadable.held()) GTEST_SKIP() << "the record stays readable here";
+    startVerifiedWithRows();
+    EXPECT_TRUE(m_timeline.has(kRecordUnreadable)) << dump(m_timeline.events());
+    clearRecords();
+
+    switchRefused();
+    EXPECT_TRUE(m_timeline.inOrder({kNotRecorded, kSwitchFailed})) << dump(m_timeline.events());
+    expectNothingSwitched();
+    unreadable.release();
+    EXPECT_EQ(recordFiles(), QStringList{kAppletsToRestoreFile});
+    EXPECT_EQ(fileBytes(kAppletsToRestoreFile), earlier);
+}
+
+// The device starts erasing its applets, then answers the switch with 6F00 and stays in normal
+// mode.
+TEST_F(AppletRecovery, AFailedSwitchKeepsWhatTheDeviceNoLongerHolds) {
+    startVerifiedWithRows();  // U2F and BTC
+    clearRecords();
+    m_token->forceStatus("80c4", 0x6F00, 1);
+    m_token->holdAtLine(1);
+    m_model->convertScriptThread(true);
+    ASSERT_TRUE(waitFor([&] { return m_token->holding(); })) << dump(m_timeline.events());
+    m_token->modify([](vorsim::TokenState& s) { s.applets.erase(bytesOf(kBtc)); });
+    m_token->releaseHold();
+    ASSERT_TRUE(waitForEvent(kSwitchFailed)) << dump(m_timeline.events());
+    ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
+    EXPECT_EQ(m_token->state().mode, TokenMode::Normal);
+    const AppletsToRestore btcLeft = {{kSerial, {{kBtc, {"BTC", "1.0.22"}}}}};
+    EXPECT_EQ(loadAppletsToRestore(kAppletsToRestoreFile), btcLeft);
+
+    replug();
+    EXPECT_EQ(m_timeline.startingWith("recovering:"), std::vector<std::string>{"recovering:BTC"});
+    expectSettledWith({{bytesOf(kU2f), 0x01000201}, {bytesOf(kBtc), 0x01000202}});
+    EXPECT_FALSE(QFile::exists(kAppletsToRestoreFile));
+}
+
+// ETH, still to restore on this very device, is pending when its switch is refused.
+TEST_F(AppletRecovery, ARefusedSwitchLeavesTheDevicesEarlierEntryAsItWas) {
+    writeBytes(kAppletsToRestoreFile,
+               formatAppletsToRestore({{kSerial, {{kEth, {"ETH", "1.0.10"}}}}}));
+    refuse(*m_server, vorsim::SimMethod::getScript);
+    startVerifiedWithRows();
+    ASSERT_TRUE(waitForEvent(kNotYetRestored + "ETH" + kPlugInAgain)) << dump(m_timeline.events());
+    m_server->controls().reset();
+    const QByteArray pending = fileBytes(kAppletsToRestoreFile);
+    clearRecords();
+
+    m_token->setConfirmation(vorsim::Confirmation::Refuse);
+    m_model->convertScriptThread(true);
+    ASSERT_TRUE(waitForEvent("userCancel")) << dump(m_timeline.events());
+    ASSERT_TRUE(waitForEvent(kSwitchFailed)) << dump(m_timeline.events());
+    ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
+    EXPECT_EQ(fileBytes(kAppletsToRestoreFile).toStdString(), pending.toStdString());
+}
+
+// A is switched and waits on the bootloader page while a device without applets is plugged and
+// refuses its switch.
+TEST_F(AppletRecovery, ARefusedSwitchOfAnotherDeviceLeavesTheEarlierRecordAsItWas) {
+    startVerifiedWithRows();  // U2F and BTC
+    clearRecords();
+    switchToBootloader();
+    reenumerate();
+    const QByteArray recorded = fileBytes(kAppletsToRestoreFile);
+    ASSERT_FALSE(recorded.isEmpty());
+
+    vorsim::TokenOptions empty = holding({});
+    empty.state.serial = kOtherSerial;
+    empty.confirmation = vorsim::Confirmation::Refuse;
+    plugInstead(std::make_shared<vorsim::SimToken>(empty));
+    m_model->convertScriptThread(true);
+    ASSERT_TRUE(waitForEvent("userCancel")) << dump(m_timeline.events());
+    ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
+    EXPECT_EQ(fileBytes(kAppletsToRestoreFile).toStdString(), recorded.toStdString());
 }
 
 }  // namespace
