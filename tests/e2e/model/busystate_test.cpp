@@ -163,6 +163,27 @@ TEST_F(BusyState, TheRowsAskedAtVerificationComeAfterItsRecovery) {
     EXPECT_EQ(rowOf(kBtc).value("keyNewVersion").toString(), QString("1.0.22"));
 }
 
+// A row building that runs is an operation like any other: an install asked meanwhile is
+// refused.
+TEST_F(BusyState, ARowBuildingThatRunsRefusesAnotherOperation) {
+    startVerifiedWithRows();
+    ASSERT_TRUE(waitForIdle()) << dump(m_timeline.events());
+    clearRecords();
+    DeveloperLog log;
+    {
+        LoggedLineGate gate(QStringLiteral("Collecting data from Quorvix device."));
+        m_model->processDataThread();
+        ASSERT_TRUE(gate.waitReached(std::chrono::seconds(30))) << dump(m_timeline.events());
+        // Whatever place ended meanwhile is taken back first.
+        QCoreApplication::processEvents();
+        m_model->installScriptThread(kEth.c_str(), "1.0.10", "ETH");
+        EXPECT_EQ(log.count(kRefusedInstall), 1);
+    }
+    ASSERT_TRUE(waitForEvent("log:Data collection completed.")) << dump(m_timeline.events());
+    ASSERT_TRUE(waitForIdle()) << dump(m_timeline.events());
+    EXPECT_EQ(installsOf(kEth), 0u);
+}
+
 struct SwitchCase {
     const char* name;
     vorsim::Confirmation confirmation;
