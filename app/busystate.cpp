@@ -8,14 +8,16 @@ struct BusyState::Core {
     int places = 0;
     bool closed = false;
     Announce announce;
-    Post post;
+    PostTakeBack postTakeBack;
+    int endedPlaces = 0;  // ended, not yet taken back
     std::function<void(BusyPlace)> next;
 
     void leave(const std::shared_ptr<Core>& self) {
         std::function<void(BusyPlace)> successor;
         {
             std::lock_guard<std::recursive_mutex> lock(mutex);
-            if (closed) return;
+            if (closed || endedPlaces == 0) return;
+            --endedPlaces;
             if (places > 1 || !next) {
                 if (--places == 0) announce(false);
                 return;
@@ -26,9 +28,10 @@ struct BusyState::Core {
     }
 };
 
-BusyState::BusyState(Announce announce, Post post) : m_core(std::make_shared<Core>()) {
+BusyState::BusyState(Announce announce, PostTakeBack postTakeBack)
+    : m_core(std::make_shared<Core>()) {
     m_core->announce = std::move(announce);
-    m_core->post = std::move(post);
+    m_core->postTakeBack = std::move(postTakeBack);
 }
 
 BusyState::~BusyState() {
@@ -41,7 +44,9 @@ BusyPlace BusyState::placeOf(const std::shared_ptr<Core>& core) {
     // The place counted already; its end is given back on the owner's thread.
     return BusyPlace(std::shared_ptr<void>(core.get(), [core](void*) {
         std::lock_guard<std::recursive_mutex> lock(core->mutex);
-        if (!core->closed) core->post([core] { core->leave(core); });
+        if (core->closed) return;
+        ++core->endedPlaces;
+        core->postTakeBack();
     }));
 }
 
@@ -90,6 +95,8 @@ void BusyState::retell() {
     std::lock_guard<std::recursive_mutex> lock(m_core->mutex);
     if (m_core->places > 0) m_core->announce(true);
 }
+
+void BusyState::takeBack() { m_core->leave(m_core); }
 
 void BusyState::endUnlessRunning() {
     std::lock_guard<std::recursive_mutex> lock(m_core->mutex);

@@ -22,14 +22,14 @@ private:
 
 class BusyState {
 public:
-    // `announce` tells each change of the state, in order. `post` runs a task later on the
-    // owner's thread, after what that thread was already given: an ended place is given back
-    // there, so that what the user interface asks on the signals sent before the end (the rows
-    // at an operation's last progress, the re-enumeration at a switch's result) still finds the
-    // state up and continues it.
+    // `announce` tells each change of the state, in order. `postTakeBack` arranges for
+    // takeBack() to be called later on the owner's thread, after what that thread was already
+    // given: an ended place is taken back there, so that what the user interface asks on the
+    // signals sent before the end (the rows at an operation's last progress, the re-enumeration
+    // at a switch's result) still finds the state up and continues it.
     using Announce = std::function<void(bool running)>;
-    using Post = std::function<void(std::function<void()>)>;
-    BusyState(Announce announce, Post post);
+    using PostTakeBack = std::function<void()>;
+    BusyState(Announce announce, PostTakeBack postTakeBack);
     // Places that outlive the state end without a word.
     ~BusyState();
     BusyState(const BusyState&) = delete;
@@ -50,6 +50,8 @@ public:
     // Tells the end of the busy state, unless an operation runs (a controller's runner called
     // on its own ends it like this).
     void endUnlessRunning();
+    // Takes one ended place back (on the owner's thread, as postTakeBack arranged).
+    void takeBack();
 
 private:
     struct Core;

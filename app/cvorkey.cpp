@@ -22,9 +22,7 @@ CVorKey::CVorKey()
       m_isKeyInsert(false),
       m_isSwitching(false),
       m_busy([this](bool running) { emit changeBusy(running); },
-             [this](std::function<void()> task) {
-                 QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
-             }) {
+             [this] { m_busyReturns.post(); }) {
     this_vor = this;
     for (auto& slot : m_device) slot = kEmptySlot;
     monitoring = true;

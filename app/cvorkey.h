@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "VOR_Types.h"
+#include "busyreturns.h"
 #include "busystate.h"
 #include "cvorkeyhelpers.h"
 #include "cvorkeytypes.h"
@@ -237,6 +238,8 @@ private:
     bool m_departureIgnored = false;  // the last device left while switching
     bool m_hotplugActive = false;
 
+    // Declared first, so it goes last: once m_busy is gone, no end is posted to it.
+    BusyReturns m_busyReturns{m_busy};
     BusyState m_busy;
 
     std::atomic<bool> monitoring{true};

@@ -6,8 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,20 +14,15 @@ namespace {
 
 class BusyStateTest : public ::testing::Test {
 protected:
-    // The owner's thread: the tasks posted to it, run when the test says.
+    // The owner's thread: the ends posted to it, taken back when the test says.
     void runPosted() {
-        while (!posted.empty()) {
-            auto task = std::move(posted.front());
-            posted.pop_front();
-            task();
-        }
+        for (; posted > 0; --posted) state->takeBack();
     }
 
     std::vector<std::string> told;
-    std::deque<std::function<void()>> posted;
+    int posted = 0;
     std::unique_ptr<BusyState> state = std::make_unique<BusyState>(
-        [this](bool running) { told.push_back(running ? "up" : "down"); },
-        [this](std::function<void()> task) { posted.push_back(std::move(task)); });
+        [this](bool running) { told.push_back(running ? "up" : "down"); }, [this] { ++posted; });
 };
 
 TEST_F(BusyStateTest, OneClaimRefusesTheNextUntilItsEndIsGivenBack) {
@@ -129,7 +122,7 @@ TEST_F(BusyStateTest, APlaceThatOutlivesTheStateEndsWithoutAWord) {
     BusyPlace late = state->tryClaim();
     state.reset();
     late = BusyPlace();
-    EXPECT_TRUE(posted.empty());
+    EXPECT_EQ(posted, 0);
     EXPECT_EQ(told, (std::vector<std::string>{"up"}));
 }
 
