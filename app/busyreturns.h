@@ -1,6 +1,6 @@
 #pragma once
-// Takes the ends of busy places back on the thread it lives on. A queued call of its slot
-// carries no data of ours across threads: the hand-over is the toolkit's own event queue.
+// Takes the ends of busy places back on the thread it lives on. The end crosses threads as a
+// queued signal without data: the hand-over is the toolkit's own event queue.
 
 #include <QObject>
 
@@ -10,9 +10,14 @@ class BusyReturns : public QObject {
     Q_OBJECT
 
 public:
-    explicit BusyReturns(BusyState& state) : m_state(state) {}
+    explicit BusyReturns(BusyState& state) : m_state(state) {
+        connect(this, &BusyReturns::ended, this, &BusyReturns::takeBack, Qt::QueuedConnection);
+    }
     // Asks, from any thread, for one ended place to be taken back here.
-    void post() { QMetaObject::invokeMethod(this, "takeBack", Qt::QueuedConnection); }
+    void post() { emit ended(); }
+
+signals:
+    void ended();
 
 private slots:
     void takeBack() { m_state.takeBack(); }
