@@ -91,11 +91,6 @@ bool BusyState::running() const {
     return m_core->places > 0;
 }
 
-void BusyState::retell() {
-    std::lock_guard<std::recursive_mutex> lock(m_core->mutex);
-    if (m_core->places > 0) m_core->announce(true);
-}
-
 void BusyState::takeBack() { m_core->leave(m_core); }
 
 void BusyState::endUnlessRunning() {

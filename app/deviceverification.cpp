@@ -87,8 +87,6 @@ void AppletListModel::runVerification(bool& resultSent) {
     readServerApps(m_keySN);
     resultSent = true;
     emit changedIsVerifySuccess(true, "000000");
-    // The main screen that this result brings starts without the overlay.
-    m_key.busy().retell();
     m_isShowUpdateTip = true;
     // A device that came back to normal mode by any road gets its erased applets back.
     if (!m_isVmstatus) runRecovery(m_keySN, true);

@@ -23,7 +23,8 @@ Rectangle {
     property bool isRecoveringAtVerification: false
 
     property int myCurrentValue: 0
-    property bool isBusy: false
+    // As the window knew it when the screen was made; each changeBusy after that.
+    property bool isBusy: parent ? !!parent.isBusy : false
     property string logText: ""
     // The file of the page in the page area, empty while none is loaded.
     property string currentPage: ""

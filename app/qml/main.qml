@@ -19,6 +19,9 @@ ApplicationWindow {
     property bool isVerifySuccessNow: false
     property bool isBootLoaderState: false
     property bool isDeviceSwitching: false
+    // The program's busy state, followed from the start, so that a main screen made while it is
+    // up (by the verification, whose busy state lasts into the rows) shows the overlay at once.
+    property bool isBusyNow: false
 
     // The main screen while one verified device is present, and throughout a mode switch.
     readonly property bool showsMainScreen: isDeviceSwitching
@@ -34,6 +37,7 @@ ApplicationWindow {
         property bool isCosNeedUpdate: false
         property bool isBlueTootNeedUpdate: false
         property bool isDeviceSwitching: mainWindow.isDeviceSwitching
+        property bool isBusy: mainWindow.isBusyNow
         source: mainWindow.showsMainScreen ? "MainUI.qml" : "NoneKey.qml"
     }
 
@@ -77,6 +81,7 @@ ApplicationWindow {
             else
                 mainWindow.isVerifySuccessNow = false
         }
+        function onChangeBusy(isRunning) { mainWindow.isBusyNow = isRunning }
         function onChangeIsSwitching(isSwitching) {
             if (mainWindow.isDeviceSwitching !== isSwitching)
                 mainWindow.isDeviceSwitching = isSwitching

@@ -100,14 +100,6 @@ TEST_F(BusyStateTest, ASuccessorAskedWhenIdleRunsAtOnce) {
     EXPECT_EQ(told, (std::vector<std::string>{"up", "down"}));
 }
 
-TEST_F(BusyStateTest, IsToldAgainOnlyWhileUp) {
-    state->retell();
-    EXPECT_TRUE(told.empty());
-    BusyPlace operation = state->tryClaim();
-    state->retell();
-    EXPECT_EQ(told, (std::vector<std::string>{"up", "up"}));
-}
-
 TEST_F(BusyStateTest, ARunnerOnItsOwnEndsItOnlyWhenNothingRuns) {
     BusyPlace operation = state->tryClaim();
     state->endUnlessRunning();

@@ -109,6 +109,8 @@ public:
         const size_t verified = m_timeline.count("verifying:false");
         m_model->verifyDeviceThread();
         ASSERT_TRUE(waitForEvent("verifying:false", verified + 1)) << dump(m_timeline.events());
+        // The verification's busy state ends before the page takes a click.
+        ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
         if (!m_model->isBootLoader()) buildRows();
     }
 

@@ -234,6 +234,8 @@ protected:
         m_server->requests().clear();
         m_model->verifyDeviceThread();
         ASSERT_TRUE(waitForEvent("verifying:false")) << dump(m_timeline.events());
+        // Its busy state ends before the page takes a click.
+        ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
     }
 
     // A successful row building: its worker ended and the rows swapped in.

@@ -64,6 +64,26 @@ TestCase {
         verify(!window.visible, "closes once the operation has ended")
     }
 
+    // The verification runs in the busy state, which lasts into the main screen it brings (the
+    // rows, a recovery): the screen shows the overlay from its first frame, and takes no click
+    // that the model would refuse.
+    function test_main_screen_made_while_busy_shows_the_overlay_data() {
+        return [{ tag: "busy since the verification", busy: true },
+                { tag: "idle", busy: false }]
+    }
+
+    function test_main_screen_made_while_busy_shows_the_overlay(data) {
+        send([["cvorKey", "changeIsInsert", true, false]])
+        cvorKey.changeBusy(data.busy)
+        send([["myModel", "changedIsVerifySuccess", true, "000000"]])
+        compare(screen(), "MainUI.qml")
+        var overlay = Find.child(window.contentItem, "busyOverlay")
+        verify(overlay)
+        compare(overlay.visible, data.busy)
+        cvorKey.changeBusy(false)
+        verify(!overlay.visible)
+    }
+
     function test_watching_starts_after_a_second() {
         compare(cvorKey.calls.count("monitorThread"), 0)
         tryVerify(function() { return cvorKey.calls.count("monitorThread") === 1 }, 5000)
