@@ -164,8 +164,6 @@ private:
     // Runs body on a worker in `place`.
     void runInPlace(const char* name, BusyPlace place, std::function<void()> body,
                     const std::function<void()>& notStarted);
-    // The workflows proper, run with the workflow mutex held by their callers.
-    void runRowBuilding();
     void swapInRows(AppletRows rows);
     // Sets resultSent once it has emitted the verification's result.
     void runVerification(bool& resultSent);
@@ -191,10 +189,6 @@ private:
     void noteDeviceMode(bool isBootloader);
     // The firmware-road workflows proper, run with the workflow mutex held.
     void runConvert(bool isGetVM2BL);
-    // The failures the firmware road tells, also when its worker could not start.
-    void convertFailed();
-    void firmwareUpdateFailed();
-    void bluetoothUpdateFailed();
     void runSwitchingEnum(std::unique_lock<FlowMutex>& flow);
     // Reinstalls what the device of `serial` still lacks of its applets to restore; the server's
     // list is read again first unless `offerRead` says it was just read.
@@ -226,6 +220,10 @@ private:
     bool forgetApplets(const std::string& serial, const std::set<std::string>& aids);
     void runCosUpdate(const std::string& cosVersionStr);
     void runToothUpdate(const std::string& toothVersionStr);
+    // The failures the firmware road tells, also when its worker could not start.
+    void convertFailed();
+    void firmwareUpdateFailed();
+    void bluetoothUpdateFailed();
     // Lists and connects the device again after it restarted; throws when none came back.
     void reconnectDevice();
     // Runs a workflow under the workflow mutex; an exception goes to onFailure.

@@ -46,8 +46,6 @@ QString AppletListModel::DecideStatus(const QString& keyVersion, const QString& 
     return isOlderVersion(installed, offered) ? QStringLiteral("update") : QStringLiteral("latest");
 }
 
-void AppletListModel::processData() { runRowBuilding(); }
-
 void AppletListModel::processDataThread() {
     // Asked while an operation runs (the page at its last progress, the window at the
     // verification's result), the rows are built after it, in its place.
@@ -58,7 +56,7 @@ void AppletListModel::processDataThread() {
     });
 }
 
-void AppletListModel::runRowBuilding() {
+void AppletListModel::processData() {
     m_key.LogToText(QStringLiteral("Collecting data from Quorvix device."));
     std::unique_lock<FlowMutex> flow(m_flowMutex, std::defer_lock);
     try {

@@ -9,15 +9,13 @@ struct BusyState::Core {
     bool closed = false;
     Announce announce;
     PostTakeBack postTakeBack;
-    int endedPlaces = 0;  // ended, not yet taken back
     std::function<void(BusyPlace)> next;
 
     void leave(const std::shared_ptr<Core>& self) {
         std::function<void(BusyPlace)> successor;
         {
             std::lock_guard<std::recursive_mutex> lock(mutex);
-            if (closed || endedPlaces == 0) return;
-            --endedPlaces;
+            if (closed) return;
             if (places > 1 || !next) {
                 if (--places == 0) announce(false);
                 return;
@@ -44,9 +42,7 @@ BusyPlace BusyState::placeOf(const std::shared_ptr<Core>& core) {
     // The place counted already; its end is given back on the owner's thread.
     return BusyPlace(std::shared_ptr<void>(core.get(), [core](void*) {
         std::lock_guard<std::recursive_mutex> lock(core->mutex);
-        if (core->closed) return;
-        ++core->endedPlaces;
-        core->postTakeBack();
+        if (!core->closed) core->postTakeBack();
     }));
 }
 
