@@ -326,14 +326,35 @@ private:
         return false;
     }
 
-    // Runs `act` at the centre of the named item, which must be shown.
+    // Whether the busy overlay lies over the item: it covers the window but not its popups.
+    bool underBusyOverlay(const QQuickItem* item) const {
+        const auto* overlay = qobject_cast<QQuickItem*>(object("busyOverlay"));
+        if (!overlay || !overlay->isVisible()) return false;
+        for (const QQuickItem* up = item; up; up = up->parentItem())
+            if (up->inherits("QQuickPopupItem")) return false;
+        return true;
+    }
+
+    // Runs `act` at the centre of the named item, which must be shown, once the busy overlay
+    // no longer lies over it, as a person waits for it to go before reaching for a control.
+    // The rows of a page may be in place a moment before the operation that built them ends.
     bool onItem(const QString& path, const std::function<bool(QPointF)>& act) {
-        auto* item = qobject_cast<QQuickItem*>(object(path));
+        QPointer<QQuickItem> item = qobject_cast<QQuickItem*>(object(path));
         if (!item || !item->isVisible() || item->window() != window()) {
             fail("no visible item " + path);
             return false;
         }
-        return act(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)));
+        pollUntil(
+            [this, item] { return !item || !underBusyOverlay(item); },
+            "the busy overlay to leave " + path,
+            [this, item, path, act] {
+                if (!item || !item->isVisible()) {
+                    fail("no visible item " + path);
+                } else if (act(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)))) {
+                    next();
+                }
+            });
+        return false;
     }
 
     bool sendMouse(QEvent::Type type, QPointF at, Qt::MouseButton button,

@@ -25,8 +25,10 @@
 //   invoke OBJECT METHOD [ARG...]                   call an invokable (or emit a signal) with
 //                                                   text arguments ("true"/"false" for bools)
 //   click X Y | click OBJECT                        a left click at window coordinates or on the
-//                                                   centre of a visible item
-//   hover OBJECT                                    the mouse moves onto the centre of the item
+//                                                   centre of a visible item, once the busy
+//                                                   overlay no longer covers it (bound 60 s)
+//   hover OBJECT                                    the mouse moves onto the centre of the item,
+//                                                   once the overlay no longer covers it
 //   shot NAME                                       save DIR/NAME.png once the window is shown,
 //                                                   its pictures loaded and its popups settled
 // There is no step that waits for a signal or for a time: a signal may come before anyone

@@ -264,6 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
                      r.token().setConfirmation(vorsim::Confirmation::Fail);
                      r.model().convertScriptThread(true);
                      ASSERT_TRUE(r.waitForEvent("log:ConvertDevice error, please try again."));
+                     // The switch ended before it: the re-enumeration raises the state anew.
+                     ASSERT_TRUE(r.waitForWorkflows());
                      r.reenumerate();
                  },
                  {"operator:false", "busy:true", "bootloader:false", "jump",

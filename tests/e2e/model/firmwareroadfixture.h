@@ -99,13 +99,14 @@ protected:
     }
 
     // The firmware page's switch to bootloader mode, confirmed on the device; its last signal
-    // seen.
+    // seen and its thread ended, so the re-enumeration that follows raises the busy state anew.
     void switchToBootloader() {
         const int plugs = m_token->plugCount();
         const size_t converted = m_timeline.count("converted");
         m_model->convertScriptThread(true);
         ASSERT_TRUE(waitForEvent("converted", converted + 1)) << dump(m_timeline.events());
         ASSERT_TRUE(m_token->waitPlugged(TokenMode::Bootloader, plugs + 1, kReplugBound));
+        ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
     }
 
     void reenumerate() {
