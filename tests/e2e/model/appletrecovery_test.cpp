@@ -274,6 +274,13 @@ vorsim::SimMethodControl transportFailure() {
     return down;
 }
 
+// The server starts offering BTC 1.0.23.
+void publishNewerBtc(vorsim::SimUpdateServer& server) {
+    vorsim::SimCatalogue offer = server.catalogue();
+    offer.applets[0].versions.push_back({"1.0.23", "1700", "Newer", "Newer"});
+    server.setCatalogue(offer);
+}
+
 // On the bootloader page, the device leaves at a line of the update scripts (the bootloader
 // script's lines come first) and comes back in bootloader mode; the next update succeeds.
 void goneAtScriptLine(AppletRecovery& r, int line) {
@@ -576,9 +583,7 @@ INSTANTIATE_TEST_SUITE_P(
             "appletListUnreachableAtTheReenumeration",
             afterSwitch([](AppletRecovery& r) {
                 r.reenumerate();
-                vorsim::SimCatalogue offer = r.server().catalogue();
-                offer.applets[0].versions.push_back({"1.0.23", "1700", "Newer", "Newer"});
-                r.server().setCatalogue(offer);
+                publishNewerBtc(r.server());
                 r.replug();
                 r.updateFirmware();
                 r.server().controls().set(vorsim::SimMethod::getAppVersion, transportFailure());
@@ -646,9 +651,7 @@ INSTANTIATE_TEST_SUITE_P(
             afterSwitch(
                 [](AppletRecovery& r) {
                     r.reenumerate();
-                    vorsim::SimCatalogue offer = r.server().catalogue();
-                    offer.applets[0].versions.push_back({"1.0.23", "1700", "Newer", "Newer"});
-                    r.server().setCatalogue(offer);
+                    publishNewerBtc(r.server());
                     r.updateFirmware();
                     r.reenumerate();
                 }),
