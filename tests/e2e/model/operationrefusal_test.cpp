@@ -55,9 +55,9 @@ protected:
         static const std::string kFailureLine = " error, please try again.";
         std::vector<std::string> told;
         for (const std::string& e : m_timeline.events()) {
-            const bool failureLine = e.rfind("log:", 0) == 0 && e.size() >= kFailureLine.size() &&
-                                     e.compare(e.size() - kFailureLine.size(), std::string::npos,
-                                               kFailureLine) == 0;
+            const bool failureLine =
+                e.rfind("log:", 0) == 0 && e.size() >= kFailureLine.size() &&
+                e.compare(e.size() - kFailureLine.size(), std::string::npos, kFailureLine) == 0;
             if (failureLine || e == "userCancel" || e == "operator:false" || e == "cosFailed" ||
                 e == "bluetoothFailed")
                 told.push_back(e);
