@@ -108,6 +108,8 @@ void AppletListModel::applyPendingRows() {
     beginResetModel();
     m_appletRows = std::move(rows);
     endResetModel();
+    // No index names a row of an empty list: the window reloads on the reset alone then.
+    if (m_appletRows.isEmpty()) return;
     const QModelIndex topLeft = index(0, 0);
     const QModelIndex bottomRight = index(rowCount() - 1, 0);
     emit dataChanged(topLeft, bottomRight, {});

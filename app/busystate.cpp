@@ -88,8 +88,3 @@ bool BusyState::running() const {
 }
 
 void BusyState::takeBack() { m_core->leave(m_core); }
-
-void BusyState::endUnlessRunning() {
-    std::lock_guard<std::recursive_mutex> lock(m_core->mutex);
-    if (m_core->places == 0) m_core->announce(false);
-}

@@ -45,9 +45,6 @@ public:
     // staying up meanwhile, or at once when none runs. Asked again before it ran, it runs once.
     void whenIdle(std::function<void(BusyPlace)> next);
     bool running() const;
-    // Tells the end of the busy state, unless an operation runs (a controller's runner called
-    // on its own ends it like this).
-    void endUnlessRunning();
     // Takes one ended place back (on the owner's thread, as postTakeBack arranged).
     void takeBack();
 

@@ -21,8 +21,7 @@ CVorKey::CVorKey()
       m_connectedID(0),
       m_isKeyInsert(false),
       m_isSwitching(false),
-      m_busy([this](bool running) { emit changeBusy(running); },
-             [this] { m_busyReturns.post(); }) {
+      m_busy([this](bool running) { emit changeBusy(running); }, [this] { m_busyReturns.post(); }) {
     this_vor = this;
     for (auto& slot : m_device) slot = kEmptySlot;
     monitoring = true;
@@ -145,8 +144,6 @@ void CVorKey::isSuspend(const bool& isSwitching) {
     setSwitching(isSwitching);
     if (!isSwitching) reevaluatePresence();
 }
-
-void CVorKey::endBusy() { m_busy.endUnlessRunning(); }
 
 void CVorKey::setSwitching(bool isSwitching) {
     emit changeIsSwitching(isSwitching);

@@ -136,11 +136,10 @@ public:
     Q_INVOKABLE void testGetBootLoaderSN();
     Q_INVOKABLE void isSuspend(const bool& isSwitching);
 
-    // The program's busy state (changeBusy), derived from the operations that run.
+    // The program's busy state (changeBusy), derived from the operations that run. The runners
+    // never tell it: each runs in the place of the model's operation that called it, and that
+    // operation's end, after the runner's, ends the state.
     BusyState& busy() { return m_busy; }
-    // A runner's end of the busy state: the end of the operation it runs in ends it, so it is
-    // told here only when the runner was called on its own.
-    void endBusy();
 
 signals:
     void changeProgress(float fPorgress);

@@ -34,7 +34,6 @@ void CVorKey::runAppletScript(const VOR_UINT16& deviceID, const std::vector<std:
         std::string answer;
         if (exchange(deviceID, line, answer) != VOR_RV_OK) {
             LogToText(m_errorTexts.value("Error51") + info.appName + m_errorTexts.value("Error52"));
-            endBusy();
             throw std::runtime_error("send failed");
         }
         // The answer to the first line sent is not judged.
@@ -74,7 +73,6 @@ bool CVorKey::installApplet(const VOR_UINT16& deviceID, const DisplayKeyInfo& in
         emit changeProgress(-1.0f);
         LogToText("InstallScript" + m_errorTexts.value("Error"));
     }
-    endBusy();
     return installed;
 }
 
@@ -88,14 +86,12 @@ int CVorKey::UpdateScript(const VOR_UINT16& deviceID, const DisplayKeyInfo& info
         runAppletScript(deviceID, lines, info, 0.9, "UpdateScript");
         emit changeProgress(1.0f);
         LogToText(info.appName + m_errorTexts.value("Error7") + info.version);
-        endBusy();
         qDebug() << "UpdateScript"
                  << "End";
     } catch (...) {
         emit changeProgress(-1.0f);
         LogToText("UpdateScript" + m_errorTexts.value("Error"));
     }
-    endBusy();
     return 0;
 }
 
@@ -117,7 +113,6 @@ int CVorKey::DeleteScript(const VOR_UINT16& deviceID, const DisplayKeyInfo& info
         std::string answer;
         if (exchange(deviceID, *last, answer) != VOR_RV_OK) {
             LogToText(m_errorTexts.value("Error21") + info.appName + m_errorTexts.value("Error22"));
-            endBusy();
             throw std::runtime_error("send failed");
         }
         if (!isApduSuccess(answer)) {
@@ -135,7 +130,6 @@ int CVorKey::DeleteScript(const VOR_UINT16& deviceID, const DisplayKeyInfo& info
         emit changeProgress(-1.0f);
         LogToText("DeleteScript" + m_errorTexts.value("Error"));
     }
-    endBusy();
     return 0;
 }
 
@@ -169,5 +163,4 @@ void CVorKey::DeleteScriptThread(const VOR_UINT16& deviceID, const DisplayKeyInf
 void CVorKey::runnerNotStarted(const char* runner) {
     emit changeProgress(-1.0f);
     LogToText(runner + m_errorTexts.value("Error"));
-    endBusy();
 }

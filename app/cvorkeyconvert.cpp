@@ -96,7 +96,6 @@ int CVorKey::ConvertDevice(const VOR_UINT16& deviceID, bool isVM2BL) {
             emit userCancelSignal();
         else
             emit isOperatorSuccess(false);
-        endBusy();
         LogToText("ConvertDevice" + m_errorTexts.value("Error"));
         reevaluatePresence();
     }
@@ -112,7 +111,6 @@ void CVorKey::converDeviceThread(const VOR_UINT16& deviceID, bool isVM2BL) {
     if (!startWorker([this, id, isVM2BL] { ConvertDevice(id, isVM2BL); })) {
         emit isOperatorSuccess(false);
         LogToText("ConvertDevice" + m_errorTexts.value("Error"));
-        endBusy();
     }
     qDebug() << "converDeviceThread"
              << "End";

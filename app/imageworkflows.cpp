@@ -55,8 +55,8 @@ void AppletListModel::showBitMapPrepareToUpdate() {
     // go to a worker.
     // It comes before the update it prepares, which claims the device itself.
     if (m_key.busy().running()) {
+        // Refused like any request while an operation runs: the running one's lines stay its own.
         logRefusal("showBitMapPrepareToUpdate");
-        logFailure("showBitMapPrepareToUpdate");
         return;
     }
     auto flow = std::make_shared<std::unique_lock<FlowMutex>>(m_flowMutex, std::defer_lock);

@@ -456,6 +456,13 @@ Rectangle {
             mainUI.reloadPage(mainUI.pageFiles[0])
             mainUI.myCurrentValue = 0
         }
+        // Rows rebuilt empty come without dataChanged, which has no row to name.
+        function onModelReset() {
+            if (myModel.rowCount() > 0)
+                return
+            mainUI.reloadPage(mainUI.pageFiles[0])
+            mainUI.myCurrentValue = 0
+        }
         // The verification that put the applets back has ended, whether or not each came back.
         function onChangedIsverifying(isVerifying) {
             if (isVerifying || !mainUI.isRecoveringAtVerification)

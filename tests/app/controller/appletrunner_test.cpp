@@ -30,7 +30,6 @@ void PrintTo(const RunnerRow& row, std::ostream* os) { *os << row.name; }
 const DisplayKeyInfo kInfo{"Wallet", "1.0.2"};
 
 std::string P(float f) { return evf("changeProgress", f); }
-std::string busyOff() { return ev("changeBusy", false); }
 std::string L(const std::string& text) { return logLine(text); }
 
 // Running sums the way the runners add them.
@@ -65,126 +64,123 @@ std::vector<RunnerRow> rows() {
          Runner::Install,
          L1 + "\n" + L2 + "\n",
          {},
-         {kInstalling, P(0.0f), P(i3[0]), P(i3[1]), kInstalled, P(1.0f), busyOff()},
+         {kInstalling, P(0.0f), P(i3[0]), P(i3[1]), kInstalled, P(1.0f)},
          {L1, L2}},
         {"InstallCarriageReturnsDropped",
          Runner::Install,
          L1 + "\r\n" + L2,
          {},
-         {kInstalling, P(0.0f), P(i2[0]), P(i2[1]), kInstalled, P(1.0f), busyOff()},
+         {kInstalling, P(0.0f), P(i2[0]), P(i2[1]), kInstalled, P(1.0f)},
          {L1, L2}},
         {"InstallFirstAnswerNotJudged",
          Runner::Install,
          "\n" + L1 + "\n" + L2,
          {{0, {"6a82"}}},
          {kInstalling, P(0.0f), P(steps(0.97, 3, 1)[0]), P(steps(0.97, 3, 2)[1]), kInstalled,
-          P(1.0f), busyOff()},
+          P(1.0f)},
          {L1, L2}},
         {"InstallSecondAnswerRefused",
          Runner::Install,
          L1 + "\n" + L2 + "\n" + L3 + "\n",
          {{1, {"6a80"}}},
          {kInstalling, P(0.0f), P(steps(0.97, 4, 1)[0]), L("WalletFail to install"), P(-1.0f),
-          kInstallFailed, busyOff()},
+          kInstallFailed},
          {L1, L2}},
         {"InstallTransportFails",
          Runner::Install,
          L1 + "\n" + L2,
          {{1, {"", true}}},
-         {kInstalling, P(0.0f), P(i2[0]), kSendFailed, busyOff(), P(-1.0f), kInstallFailed,
-          busyOff()},
+         {kInstalling, P(0.0f), P(i2[0]), kSendFailed, P(-1.0f), kInstallFailed},
          {L1, L2}},
         {"InstallFileMissing",
          Runner::Install,
          kNoFile,
          {},
-         {kInstalling, kMissing, P(-1.0f), kInstallFailed, busyOff()},
+         {kInstalling, kMissing, P(-1.0f), kInstallFailed},
          {}},
         {"InstallEmptyFileFails",
          Runner::Install,
          "",
          {},
-         {kInstalling, P(-1.0f), kInstallFailed, busyOff()},
+         {kInstalling, P(-1.0f), kInstallFailed},
          {}},
         {"InstallOnlyEmptyLinesFails",
          Runner::Install,
          "\n\n",
          {},
-         {kInstalling, P(-1.0f), kInstallFailed, busyOff()},
+         {kInstalling, P(-1.0f), kInstallFailed},
          {}},
         {"InstallOverlongLineSendsNothing",
          Runner::Install,
          L1 + "\n" + std::string(1024, 'a') + "\n",
          {},
-         {kInstalling, P(-1.0f), kInstallFailed, busyOff()},
+         {kInstalling, P(-1.0f), kInstallFailed},
          {}},
         {"UpdateTwoLines",
          Runner::Update,
          L1 + "\n" + L2 + "\n",
          {},
-         {kInstalling, P(0.0f), P(u3[0]), P(u3[1]), P(1.0f), kInstalled, busyOff(), busyOff()},
+         {kInstalling, P(0.0f), P(u3[0]), P(u3[1]), P(1.0f), kInstalled},
          {L1, L2}},
         {"UpdateRefusedAnswerFails",
          Runner::Update,
          L1 + "\n" + L2 + "\n" + L3,
          {{1, {"6985"}}},
-         {kInstalling, P(0.0f), P(u3[0]), L("WalletFail to install"), P(-1.0f), kUpdateFailed,
-          busyOff()},
+         {kInstalling, P(0.0f), P(u3[0]), L("WalletFail to install"), P(-1.0f), kUpdateFailed},
          {L1, L2}},
         {"UpdateTransportFails",
          Runner::Update,
          L1 + "\n" + L2,
          {{0, {"", true}}},
-         {kInstalling, P(0.0f), kSendFailed, busyOff(), P(-1.0f), kUpdateFailed, busyOff()},
+         {kInstalling, P(0.0f), kSendFailed, P(-1.0f), kUpdateFailed},
          {L1}},
         {"UpdateFileMissing",
          Runner::Update,
          kNoFile,
          {},
-         {kInstalling, kMissing, P(-1.0f), kUpdateFailed, busyOff()},
+         {kInstalling, kMissing, P(-1.0f), kUpdateFailed},
          {}},
         {"UpdateEmptyFileFails",
          Runner::Update,
          "",
          {},
-         {kInstalling, P(-1.0f), kUpdateFailed, busyOff()},
+         {kInstalling, P(-1.0f), kUpdateFailed},
          {}},
         {"DeleteSingleLine",
          Runner::Delete,
          L3,
          {},
-         {kUninstalling, P(0.5f), P(1.0f), kUninstalled, P(-1.0f), busyOff()},
+         {kUninstalling, P(0.5f), P(1.0f), kUninstalled, P(-1.0f)},
          {L3}},
         {"DeleteSendsTheLastLineOnly",
          Runner::Delete,
          L1 + "\n" + L3 + "\n",
          {},
-         {kUninstalling, P(0.5f), P(1.0f), kUninstalled, P(-1.0f), busyOff()},
+         {kUninstalling, P(0.5f), P(1.0f), kUninstalled, P(-1.0f)},
          {L3}},
         {"DeleteRefused",
          Runner::Delete,
          L3,
          {{0, {"6a88"}}},
-         {kUninstalling, P(0.5f), P(-1.0f), kDeleteFailed, busyOff()},
+         {kUninstalling, P(0.5f), P(-1.0f), kDeleteFailed},
          {L3}},
         {"DeleteTransportFails",
          Runner::Delete,
          L3,
          {{0, {"", true}}},
-         {kUninstalling, P(0.5f), kUninstallSendFailed, busyOff(), P(-1.0f), kDeleteFailed,
-          busyOff()},
+         {kUninstalling, P(0.5f), kUninstallSendFailed, P(-1.0f), kDeleteFailed},
          {L3}},
         {"DeleteFileMissing",
          Runner::Delete,
          kNoFile,
          {},
-         {kUninstalling, kMissing, P(-1.0f), kDeleteFailed, busyOff()},
+         {kUninstalling, kMissing, P(-1.0f), kDeleteFailed},
          {}},
         {"DeleteEmptyFileFails",
          Runner::Delete,
          "\n",
          {},
-         {kUninstalling, P(-1.0f), kDeleteFailed, busyOff()},
+         {kUninstalling, P(-1.0f), kDeleteFailed},
          {}},
     };
 }
@@ -212,11 +208,12 @@ TEST_P(AppletRunnerTest, TimelineAndApdus) {
             key->DeleteScriptThread(device(), kInfo);
             break;
     }
-    // The launched runs end with their last busy signal; destroying the controller waits for
-    // the worker, so nothing can arrive after the comparison.
-    const int busyCount =
-        static_cast<int>(std::count(row.timeline.begin(), row.timeline.end(), busyOff()));
-    EXPECT_TRUE(rec->waitForEntry(busyOff(), busyCount));
+    // The launched runs end with their last signal, and none tells the busy state: that is the
+    // calling operation's. Destroying the controller waits for the worker, so nothing can
+    // arrive after the comparison.
+    const std::string& last = row.timeline.back();
+    EXPECT_TRUE(rec->waitForEntry(
+        last, static_cast<int>(std::count(row.timeline.begin(), row.timeline.end(), last))));
     key.reset();
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(rec->timeline(), row.timeline);
@@ -260,17 +257,17 @@ TEST_P(StrayLineTest, NothingSentAndTheRunFails) {
         case Runner::Install:
             writeFile("installScript", script);
             key->InstallScript(device(), kInfo);
-            timeline = {kInstalling, P(-1.0f), kInstallFailed, busyOff()};
+            timeline = {kInstalling, P(-1.0f), kInstallFailed};
             break;
         case Runner::Update:
             writeFile("installScript", script);
             key->UpdateScript(device(), kInfo);
-            timeline = {kInstalling, P(-1.0f), kUpdateFailed, busyOff()};
+            timeline = {kInstalling, P(-1.0f), kUpdateFailed};
             break;
         case Runner::Delete:
             writeFile("deleteScript", script + L3);
             key->DeleteScript(device(), kInfo);
-            timeline = {kUninstalling, P(-1.0f), kDeleteFailed, busyOff()};
+            timeline = {kUninstalling, P(-1.0f), kDeleteFailed};
             break;
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "err:Read File Error.\n");

@@ -100,16 +100,6 @@ TEST_F(BusyStateTest, ASuccessorAskedWhenIdleRunsAtOnce) {
     EXPECT_EQ(told, (std::vector<std::string>{"up", "down"}));
 }
 
-TEST_F(BusyStateTest, ARunnerOnItsOwnEndsItOnlyWhenNothingRuns) {
-    BusyPlace operation = state->tryClaim();
-    state->endUnlessRunning();
-    EXPECT_EQ(told, (std::vector<std::string>{"up"}));
-    operation = BusyPlace();
-    runPosted();
-    state->endUnlessRunning();
-    EXPECT_EQ(told, (std::vector<std::string>{"up", "down", "down"}));
-}
-
 TEST_F(BusyStateTest, APlaceThatOutlivesTheStateEndsWithoutAWord) {
     BusyPlace late = state->tryClaim();
     state.reset();

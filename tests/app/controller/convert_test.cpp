@@ -22,14 +22,12 @@ const std::string kOn = ev("changeIsSwitching", true);
 const std::string kOff = ev("changeIsSwitching", false);
 const std::string kSwitching = logLine("Your device is switching..");
 const std::string kFailed = logLine("ConvertDevice error, please try again.");
-const std::string kBusyOff = ev("changeBusy", false);
 const std::vector<std::string> kSuccess = {kOn, kSwitching, logLine("Convert device success!"),
                                            ev("isOperatorSuccess", true),
                                            ev("convertDeviceFinishSignal")};
-const std::vector<std::string> kRefused = {kOn,      kSwitching, kOff, ev("userCancelSignal"),
-                                           kBusyOff, kFailed};
-const std::vector<std::string> kFailure = {
-    kOn, kSwitching, kOff, ev("isOperatorSuccess", false), kBusyOff, kFailed};
+const std::vector<std::string> kRefused = {kOn, kSwitching, kOff, ev("userCancelSignal"), kFailed};
+const std::vector<std::string> kFailure = {kOn, kSwitching, kOff, ev("isOperatorSuccess", false),
+                                           kFailed};
 const std::string kScript = "80AB\n1234\n";
 
 std::vector<ConvertRow> rows() {
@@ -51,7 +49,7 @@ std::vector<ConvertRow> rows() {
          std::nullopt,
          {"9000"},
          {kOn, kSwitching, logLine("Fail to convert device, script missing."), kOff,
-          ev("isOperatorSuccess", false), kBusyOff, kFailed},
+          ev("isOperatorSuccess", false), kFailed},
          {},
          false},
         {"ScriptWithoutApdu",
@@ -59,7 +57,7 @@ std::vector<ConvertRow> rows() {
          "\n\n",
          {"9000"},
          {kOn, kSwitching, logLine("Fail to convert device, script missing."), kOff,
-          ev("isOperatorSuccess", false), kBusyOff, kFailed},
+          ev("isOperatorSuccess", false), kFailed},
          {},
          false},
         {"JoinedTextTooLong",
@@ -68,7 +66,7 @@ std::vector<ConvertRow> rows() {
              "\n" + std::string(1000, 'd') + "\n" + std::string(102, 'e'),
          {"9000"},
          {kOn, kSwitching, logLine("Fail to convert device, script missing."), kOff,
-          ev("isOperatorSuccess", false), kBusyOff, kFailed},
+          ev("isOperatorSuccess", false), kFailed},
          {},
          false},
         {"StrayByteSendsNothing",
@@ -76,7 +74,7 @@ std::vector<ConvertRow> rows() {
          std::string("80ab\n12") + '\0' + "34\n",
          {"9000"},
          {kOn, kSwitching, logLine("Fail to convert device, script missing."), kOff,
-          ev("isOperatorSuccess", false), kBusyOff, kFailed},
+          ev("isOperatorSuccess", false), kFailed},
          {},
          false},
         {"TransportFails",
@@ -84,7 +82,7 @@ std::vector<ConvertRow> rows() {
          kScript,
          {"", true},
          {kOn, kSwitching, logLine("Fail to conver device, an error occurred in APDU sending."),
-          kOff, ev("isOperatorSuccess", false), kBusyOff, kFailed},
+          kOff, ev("isOperatorSuccess", false), kFailed},
          {"80ab1234"},
          false},
     };

@@ -58,11 +58,11 @@ TEST_F(RunnerE2ETest, InstallAndUninstallChangeTheApplets) {
     rec->clear();
     key->InstallScript(key->currentDevice(), {"BTC", "1.0.22"});
     std::vector<std::string> t = rec->timeline();
-    ASSERT_GE(t.size(), 3u);
-    EXPECT_EQ(std::vector<std::string>(t.end() - 3, t.end()),
+    ASSERT_GE(t.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(t.end() - 2, t.end()),
               (std::vector<std::string>{
                   logLine("BTC application has been installed. The current version is 1.0.22"),
-                  evf("changeProgress", 1.0f), ev("changeBusy", false)}));
+                  evf("changeProgress", 1.0f)}));
     const uint32_t installed = token->state().applets.at(*vorsim::fromHex(kBtcAid));
     char version[9];
     std::snprintf(version, sizeof(version), "%08x", installed);
@@ -74,12 +74,12 @@ TEST_F(RunnerE2ETest, InstallAndUninstallChangeTheApplets) {
     ASSERT_EQ(remove.code, kServerCodeSuccess);
     rec->clear();
     key->DeleteScriptThread(key->currentDevice(), {"BTC", "1.0.22"});
-    ASSERT_TRUE(rec->waitForEntry(ev("changeBusy", false)));
+    ASSERT_TRUE(rec->waitForEntry(evf("changeProgress", -1.0f)));
     EXPECT_EQ(rec->timeline(),
               (std::vector<std::string>{logLine("BTC application is being uninstalled."),
                                         evf("changeProgress", 0.5f), evf("changeProgress", 1.0f),
                                         logLine("BTC application has been uninstalled."),
-                                        evf("changeProgress", -1.0f), ev("changeBusy", false)}));
+                                        evf("changeProgress", -1.0f)}));
     EXPECT_EQ(key->GetAppletVersionMap().count(kBtcAid), 0u);
 }
 
@@ -136,10 +136,10 @@ TEST_P(SwitchRefusalTest, TokenStaysAndTheFlagIsCleared) {
     ASSERT_TRUE(rec->waitForEntry(logLine("ConvertDevice error, please try again.")));
     key.reset();
     EXPECT_EQ(rec->timeline(),
-              (std::vector<std::string>{
-                  ev("changeIsSwitching", true), logLine("Your device is switching.."),
-                  ev("changeIsSwitching", false), GetParam().outcome, ev("changeBusy", false),
-                  logLine("ConvertDevice error, please try again.")}));
+              (std::vector<std::string>{ev("changeIsSwitching", true),
+                                        logLine("Your device is switching.."),
+                                        ev("changeIsSwitching", false), GetParam().outcome,
+                                        logLine("ConvertDevice error, please try again.")}));
     EXPECT_EQ(token->plugCount(), 1);
     EXPECT_EQ(token->state().mode, vorsim::TokenMode::Normal);
 }

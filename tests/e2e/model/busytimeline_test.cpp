@@ -53,6 +53,9 @@ TEST_P(BusyTimeline, ComesUpOnceAndGoesOnce) {
     ASSERT_TRUE(waitForIdle()) << dump(m_timeline.events());
     EXPECT_EQ(busyRuns(), (std::vector<std::string>{"busy:true", "busy:false"}))
         << dump(m_timeline.events());
+    // Up until the road's end: a step asked on a result (the re-enumeration on the switch's,
+    // before the switch's own thread has ended) runs in a place of the state.
+    EXPECT_TRUE(m_timeline.inOrder({c.last, "busy:false"})) << dump(m_timeline.events());
 }
 
 void verifiedWithRows(BusyTimeline& r) { r.startVerifiedWithRows(); }
@@ -80,7 +83,9 @@ INSTANTIATE_TEST_SUITE_P(
                                    onTheFirmwarePage(r);
                                },
                                [](BusyTimeline& r) { r.model().convertScriptThread(true); },
-                               "bootloader:true"},
+                               // The re-enumeration's end: the device's departure no longer
+                               // expected.
+                               "switching:false"},
                       BusyCase{"switchBackWithTheApplets",
                                [](BusyTimeline& r) {
                                    onTheBootloaderPage(r);

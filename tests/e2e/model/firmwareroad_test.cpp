@@ -510,8 +510,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DepartureCase{"inFourSeconds", std::chrono::milliseconds(4000)}),
     [](const ::testing::TestParamInfo<DepartureCase>& info) { return info.param.name; });
 
-// The bootloader page asks for the pictures on the GUI thread: behind a workflow that holds on,
-// it gives up after a short wait and says so, instead of freezing the window.
+// The bootloader page asks for the pictures on the GUI thread: while another operation runs
+// they are refused at once, instead of freezing the window, with no failure line that the
+// running operation would seem to tell.
 TEST_F(FirmwareRoad, PreparationPicturesNeverHoldTheWindowBehindAnotherWorkflow) {
     startInBootloader();
     clearRecords();
@@ -522,7 +523,7 @@ TEST_F(FirmwareRoad, PreparationPicturesNeverHoldTheWindowBehindAnotherWorkflow)
     ASSERT_TRUE(waitFor([&] { return !m_server->requests().all().empty(); }));
 
     m_model->showBitMapPrepareToUpdate();
-    EXPECT_TRUE(m_timeline.has("log:showBitMapPrepareToUpdate error, please try again."))
+    EXPECT_FALSE(m_timeline.has("log:showBitMapPrepareToUpdate error, please try again."))
         << dump(m_timeline.events());
     EXPECT_FALSE(m_model->waitForWorkers(std::chrono::milliseconds(0)))
         << "the update ended before the call returned";

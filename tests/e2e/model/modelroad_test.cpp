@@ -137,6 +137,28 @@ INSTANTIATE_TEST_SUITE_P(
                    kU2f, std::nullopt, "none", "none"}),
     [](const ::testing::TestParamInfo<AppletCase>& info) { return info.param.name; });
 
+// An empty list is an answer like any other: the rows follow it, and the model tester takes
+// the signals that tell the window.
+TEST_F(ModelRoad, AServerThatOffersNoAppletsGivesNoRowsAndNoFailure) {
+    startVerifiedWithRows();
+    ASSERT_GT(m_model->rowCount(), 0);
+    vorsim::SimCatalogue none = catalogue();
+    none.applets.clear();
+    m_server->setCatalogue(none);
+    verify();
+    m_timeline.clear();
+
+    m_model->processDataThread();
+    ASSERT_TRUE(waitForEvent("log:Data collection completed.")) << dump(m_timeline.events());
+    // The rows are swapped in on this thread before the end of the busy state is taken back.
+    ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
+    EXPECT_EQ(m_model->rowCount(), 0);
+    EXPECT_FALSE(
+        m_timeline.has("log:Could not get the list of applications from the update server."))
+        << dump(m_timeline.events());
+    EXPECT_FALSE(m_timeline.has("quit")) << dump(m_timeline.events());
+}
+
 TEST_F(ModelRoad, UpdateSendsOnlyTheOfferedInstallScript) {
     startVerifiedWithRows();
     m_server->requests().clear();

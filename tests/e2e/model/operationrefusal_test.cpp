@@ -1,5 +1,6 @@
-// A device operation asked for while another runs is refused at once, never queued: the token
-// holds the first one in flight while the second is asked, and never sees the second.
+// A device operation asked for while another runs is refused at once, never queued and without
+// a word the window shows: the token holds the first one in flight while the second is asked,
+// and never sees the second.
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,20 @@ protected:
         for (const auto& r : m_server->requests().all()) n += r.method == method ? 1 : 0;
         return n;
     }
+    // The failure lines and signals the window shows (the switch tip closes on userCancel).
+    std::vector<std::string> failuresTold() const {
+        static const std::string kFailureLine = " error, please try again.";
+        std::vector<std::string> told;
+        for (const std::string& e : m_timeline.events()) {
+            const bool failureLine =
+                e.rfind("log:", 0) == 0 && e.size() >= kFailureLine.size() &&
+                e.compare(e.size() - kFailureLine.size(), std::string::npos, kFailureLine) == 0;
+            if (failureLine || e == "userCancel" || e == "operator:false" || e == "cosFailed" ||
+                e == "bluetoothFailed")
+                told.push_back(e);
+        }
+        return told;
+    }
 };
 
 TEST_P(SecondOperation, IsRefusedAndNeverReachesTheToken) {
@@ -64,13 +79,14 @@ TEST_P(SecondOperation, IsRefusedAndNeverReachesTheToken) {
     m_token->holdAtLine(c.heldLine);
     c.first(*m_model);
     ASSERT_TRUE(waitFor([&] { return m_token->holding(); })) << dump(m_timeline.events());
-    const size_t busyBefore = m_timeline.startingWith("busy:").size();
+    const std::vector<std::string> before = m_timeline.events();
     c.second(*m_model);
     EXPECT_EQ(
         log.count(QString::fromLatin1(c.refusal) + " refused: another device operation is running"),
         1);
-    // The refused request leaves the busy state as it was.
-    EXPECT_EQ(m_timeline.startingWith("busy:").size(), busyBefore) << dump(m_timeline.events());
+    // The refusal is the developer log's alone: the busy state, and the running operation's
+    // progress, tips and lines, stay as they were.
+    EXPECT_EQ(m_timeline.events(), before) << dump(m_timeline.events());
 
     m_token->releaseHold();
     ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
@@ -78,6 +94,8 @@ TEST_P(SecondOperation, IsRefusedAndNeverReachesTheToken) {
     EXPECT_EQ(requestsOf(c.method), c.requests);
     ASSERT_TRUE(waitFor([&] { return m_timeline.startingWith("busy:").back() == "busy:false"; }))
         << dump(m_timeline.events());
+    // Nor is a failure told later for the refused request: the first one ran as if alone.
+    EXPECT_EQ(failuresTold(), std::vector<std::string>{}) << dump(m_timeline.events());
 }
 
 // The page asks for the row building when an operation's progress reaches its end, while the

@@ -122,6 +122,18 @@ Item {
             verify(entry(0).highlighted)
         }
 
+        function test_rows_rebuilt_empty_load_a_fresh_applet_page() {
+            make()
+            var first = page().item
+            myModel.setRows([])
+            verify(page().item !== first, "a new page")
+            mouseClick(entry(1))
+            myModel.setRows([])
+            compare(screen.currentPage, "PageAppList.qml")
+            compare(screen.myCurrentValue, 0)
+            verify(entry(0).highlighted)
+        }
+
         function test_jump_is_ignored_in_bootloader_mode() {
             make({ isBootLoader: true })
             var first = page().item
