@@ -257,9 +257,12 @@ void AppletListModel::runToothUpdate(const std::string& toothVersionStr) {
         toothVersionStr.empty() ? m_serverBlueToothVersionInfo.versionNo : toothVersionStr;
     m_serverBlueToothUpdateScriptInfo = m_grpcClient->getBlueToothUpdateScript(
         m_serverServerCertInfo.sessionID, m_keySN, version, key_recipt, m_envType);
-    if (m_serverBlueToothUpdateScriptInfo.code != kServerCodeSuccess) {
-        qDebug().noquote() << "m_serverBlueToothUpdateScriptInfo get failed.";
-        fail("Bluetooth script refused");
+    const bool given = m_serverBlueToothUpdateScriptInfo.code == kServerCodeSuccess;
+    if (!given || !hasScriptLine(m_serverBlueToothUpdateScriptInfo.script)) {
+        if (!given) qDebug().noquote() << "m_serverBlueToothUpdateScriptInfo get failed.";
+        // The Bluetooth page ends at once on the failure: the log tells why.
+        m_key.LogToText(m_textMap.value(QStringLiteral("ServerLog2")));
+        fail("no Bluetooth script");
     }
     m_key.doToothUpdate(imageScripts(kBlueToothUpdateImages));
 }

@@ -231,6 +231,41 @@ RoadCase firmwareWithoutBootloader(const char* name,
                     }};
 }
 
+// The server gives no Bluetooth script: the update fails at once, and the log says why.
+RoadCase bluetoothScriptNotGiven(const char* name, vorsim::SimMethodControl notGiven) {
+    return RoadCase{name,
+                    false,
+                    [notGiven](RoadFailure& r) {
+                        r.server().controls().set(SimMethod::getBluetoothScript, notGiven);
+                        r.model().toothUpdateScriptThread();
+                    },
+                    {"busy:true", "log:Could not get the Bluetooth update from the server.",
+                     "operator:false", "bluetoothFailed", "busy:false"},
+                    {"operator:true", "okIsClick"},
+                    {},
+                    [](const vorsim::TokenState& s, vorsim::SimRequestLog&) {
+                        EXPECT_EQ(s.bluetoothVersion, 0x0105);
+                    }};
+}
+
+vorsim::SimMethodControl refusal() {
+    vorsim::SimMethodControl control;
+    control.forcedCode = "000100";
+    return control;
+}
+
+vorsim::SimMethodControl unreachable() {
+    vorsim::SimMethodControl control;
+    control.transportFailure = true;
+    return control;
+}
+
+vorsim::SimMethodControl withoutScript() {
+    vorsim::SimMethodControl control;
+    control.omitScript = true;
+    return control;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Road, RoadFailure,
     ::testing::Values(
@@ -398,6 +433,9 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const vorsim::TokenState& s, vorsim::SimRequestLog&) {
                      EXPECT_EQ(s.bluetoothVersion, 0x0105);
                  }},
+        bluetoothScriptNotGiven("bluetoothScriptRefused", refusal()),
+        bluetoothScriptNotGiven("bluetoothServerUnreachable", unreachable()),
+        bluetoothScriptNotGiven("bluetoothScriptWithoutLines", withoutScript()),
         RoadCase{"chosenFirmwareVersion",
                  true,
                  [](RoadFailure& r) {
