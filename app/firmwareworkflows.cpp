@@ -109,8 +109,11 @@ void AppletListModel::switchingEnumThread() {
 }
 
 void AppletListModel::SwitchingEnum() {
-    // The device's departure during the re-enumeration is expected.
-    m_key.isSuspend(true);
+    // The device's departure is expected only after a switch or an update that went through,
+    // which left the switching state up. After a failed one a device that left is gone, as for
+    // any unplug, and the window shows so while this still looks for it: the answer of a switch
+    // may have been lost while the device switched.
+    if (m_key.isSwitching()) m_key.isSuspend(true);
     std::this_thread::sleep_for(kReenumerationWait);
     qDebug().noquote() << "SwitchingEnum";
     std::unique_lock<FlowMutex> flow(m_flowMutex, std::defer_lock);
