@@ -121,14 +121,13 @@ private:
             &key, &CVorKey::changeIsInsert, this,
             [this](bool isInsert, bool isMoreKey) {
                 // A repeated announcement of the same devices changes nothing.
-                if (!changeScreen([&] {
-                        if (m_present == Presence{isInsert, isMoreKey}) return false;
-                        m_present = {isInsert, isMoreKey};
-                        if (!isInsert || isMoreKey) m_isVerified = false;
-                        return isInsert && !isMoreKey;
-                    }))
-                    return;
-                emit verificationAsked();
+                const bool verifies = changeScreen([&] {
+                    if (m_present == Presence{isInsert, isMoreKey}) return false;
+                    m_present = {isInsert, isMoreKey};
+                    if (!isInsert || isMoreKey) m_isVerified = false;
+                    return isInsert && !isMoreKey;
+                });
+                if (verifies) emit verificationAsked();
             },
             Qt::DirectConnection);
         connect(
