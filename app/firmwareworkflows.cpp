@@ -109,8 +109,11 @@ void AppletListModel::switchingEnumThread() {
 }
 
 void AppletListModel::SwitchingEnum() {
-    // The device's departure during the re-enumeration is expected.
-    m_key.isSuspend(true);
+    // The device's departure is expected only after a switch or an update that went through,
+    // which left the switching state up. After a failed one a device that left is gone, as for
+    // any unplug, and the window shows so while this still looks for it: the answer of a switch
+    // may have been lost while the device switched.
+    if (m_key.isSwitching()) m_key.isSuspend(true);
     std::this_thread::sleep_for(kReenumerationWait);
     qDebug().noquote() << "SwitchingEnum";
     std::unique_lock<FlowMutex> flow(m_flowMutex, std::defer_lock);
@@ -257,9 +260,12 @@ void AppletListModel::runToothUpdate(const std::string& toothVersionStr) {
         toothVersionStr.empty() ? m_serverBlueToothVersionInfo.versionNo : toothVersionStr;
     m_serverBlueToothUpdateScriptInfo = m_grpcClient->getBlueToothUpdateScript(
         m_serverServerCertInfo.sessionID, m_keySN, version, key_recipt, m_envType);
-    if (m_serverBlueToothUpdateScriptInfo.code != kServerCodeSuccess) {
-        qDebug().noquote() << "m_serverBlueToothUpdateScriptInfo get failed.";
-        fail("Bluetooth script refused");
+    const bool given = m_serverBlueToothUpdateScriptInfo.code == kServerCodeSuccess;
+    if (!given || !hasScriptLine(m_serverBlueToothUpdateScriptInfo.script)) {
+        if (!given) qDebug().noquote() << "m_serverBlueToothUpdateScriptInfo get failed.";
+        // The Bluetooth page ends at once on the failure: the log tells why.
+        m_key.LogToText(m_textMap.value(QStringLiteral("ServerLog2")));
+        fail("no Bluetooth script");
     }
     m_key.doToothUpdate(imageScripts(kBlueToothUpdateImages));
 }

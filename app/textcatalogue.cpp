@@ -129,6 +129,7 @@ const Entry kEnglish[] = {
      " for technical support."},
     {"AppLog7", " error, please try again."},
     {"ServerLog1", "Could not get the list of applications from the update server."},
+    {"ServerLog2", "Could not get the Bluetooth update from the server."},
     {"RestoreLog1",
      "Could not read the applications on your Quorvix device, so it was not switched to "
      "bootloader mode. Please try again."},
@@ -236,6 +237,7 @@ const Entry kChinese[] = {
     {"AppLog6", "未知错误，请重试。\n安装脚本缺失，请联系 " VOR_SUPPORT_EMAIL " 获取技术支持。"},
     {"AppLog7", " 出错，请重试。"},
     {"ServerLog1", "无法从升级服务器获取应用列表。"},
+    {"ServerLog2", "无法从升级服务器获取蓝牙升级。"},
     {"RestoreLog1", "无法读取您的 Quorvix 设备上的应用，设备未切换到 bootloader 模式。请重试。"},
     {"RestoreLog2", "无法记录待恢复的应用，您的 Quorvix 设备未切换到 bootloader 模式。"},
     {"RestoreLog3", "无法更新待恢复应用列表。"},

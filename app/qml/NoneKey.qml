@@ -8,10 +8,15 @@ Item {
     width: 980
     height: 600
 
-    property bool isInsertNow: true
-    property bool isMoreKeyNow: false
+    // The devices present, as the window counts them: a screen made after a second device came
+    // tells so from its first frame.
+    readonly property bool isInsertNow: parent ? !!parent.isInsert : false
+    readonly property bool isMoreKeyNow: parent ? !!parent.isMoreKey : false
     property bool isVerifyingNow: false
     property bool isVerifySuccessNow: false
+    // What the verification of the one device present told; a change of the devices clears it.
+    property string verificationTip: myModel.getText("BeforInsertTip")
+    property string failureCode: ""
 
     readonly property string red: "#e42424"
     // Fixed in the screen: the catalogue's copy of it is not used here.
@@ -39,10 +44,13 @@ Item {
         }
     }
 
-    function showTip(text) {
-        errorRow.visible = false
-        tipText.text = text
+    function showVerification(text, code) {
+        verificationTip = text
+        failureCode = code
     }
+
+    onIsInsertNowChanged: showVerification(myModel.getText("BeforInsertTip"), "")
+    onIsMoreKeyNowChanged: showVerification(myModel.getText("BeforInsertTip"), "")
 
     Image {
         anchors.fill: parent
@@ -100,7 +108,6 @@ Item {
         spacing: 10
 
         Image {
-            id: startPicture
             anchors.horizontalCenter: parent.horizontalCenter
             source: "img/start_normal.png"
         }
@@ -109,7 +116,7 @@ Item {
             id: errorRow
             objectName: "errorRow"
             anchors.horizontalCenter: parent.horizontalCenter
-            visible: false
+            visible: noneKey.isInsertNow && !noneKey.isMoreKeyNow && noneKey.failureCode !== ""
             spacing: 8
 
             Text {
@@ -121,6 +128,7 @@ Item {
             Text {
                 id: errorCode
                 objectName: "errorCode"
+                text: noneKey.failureCode
                 color: noneKey.red
                 font.family: "Arial"
                 font.pixelSize: 16
@@ -139,7 +147,9 @@ Item {
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
         textFormat: Text.StyledText
-        text: myModel.getText("BeforInsertTip")
+        text: noneKey.isMoreKeyNow ? myModel.getText("MoreOne")
+                                   : noneKey.isInsertNow ? noneKey.verificationTip
+                                                         : myModel.getText("BeforInsertTip")
         color: "white"
         font.family: "Arial"
         font.pixelSize: 13
@@ -150,35 +160,17 @@ Item {
         target: myModel
         function onChangedIsverifying(isVerifying) {
             noneKey.isVerifyingNow = isVerifying
-            if (isVerifying && !noneKey.isMoreKeyNow) {
-                startPicture.source = "img/start_normal.png"
-                noneKey.showTip(myModel.getText("VerifyDevic"))
-            }
+            if (isVerifying && !noneKey.isMoreKeyNow)
+                noneKey.showVerification(myModel.getText("VerifyDevic"), "")
         }
         function onChangedIsVerifySuccess(isVerifySuccess, errcode) {
             noneKey.isVerifySuccessNow = isVerifySuccess
             if (noneKey.isMoreKeyNow || !noneKey.isInsertNow)
                 return
-            if (!isVerifySuccess) {
-                errorCode.text = errcode
-                errorRow.visible = true
-                tipText.text = noneKey.failureText(errcode)
-            } else {
-                startPicture.source = "img/start_normal.png"
-                noneKey.showTip(myModel.getText("AuthenticationSuccess"))
-            }
-        }
-    }
-
-    Connections {
-        target: cvorKey
-        function onChangeIsInsert(isInsertKey, isMoreKey) {
-            noneKey.isInsertNow = isInsertKey
-            noneKey.isMoreKeyNow = isMoreKey
-            if (isMoreKey)
-                noneKey.showTip(myModel.getText("MoreOne"))
-            else if (!isInsertKey)
-                noneKey.showTip(myModel.getText("BeforInsertTip"))
+            if (!isVerifySuccess)
+                noneKey.showVerification(noneKey.failureText(errcode), errcode)
+            else
+                noneKey.showVerification(myModel.getText("AuthenticationSuccess"), "")
         }
     }
 }

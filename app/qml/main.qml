@@ -37,6 +37,8 @@ ApplicationWindow {
         property bool isCosNeedUpdate: false
         property bool isBlueTootNeedUpdate: false
         property bool isDeviceSwitching: mainWindow.isDeviceSwitching
+        property bool isInsert: mainWindow.isInsert
+        property bool isMoreKey: mainWindow.isMoreKeyNow
         property bool isBusy: mainWindow.isBusyNow
         source: mainWindow.showsMainScreen ? "MainUI.qml" : "NoneKey.qml"
     }

@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "appletstorestore.h"
 #include "firmwareroadfixture.h"
+#include "loggedlinegate.h"
 #include "scriptcommands.h"
 #include "versions.h"
 #include "vorlanewallet.pb.h"
+#include "windowfollower.h"
 
 namespace {
 
@@ -231,6 +234,41 @@ RoadCase firmwareWithoutBootloader(const char* name,
                     }};
 }
 
+// The server gives no Bluetooth script: the update fails at once, and the log says why.
+RoadCase bluetoothScriptNotGiven(const char* name, vorsim::SimMethodControl notGiven) {
+    return RoadCase{name,
+                    false,
+                    [notGiven](RoadFailure& r) {
+                        r.server().controls().set(SimMethod::getBluetoothScript, notGiven);
+                        r.model().toothUpdateScriptThread();
+                    },
+                    {"busy:true", "log:Could not get the Bluetooth update from the server.",
+                     "operator:false", "bluetoothFailed", "busy:false"},
+                    {"operator:true", "okIsClick"},
+                    {},
+                    [](const vorsim::TokenState& s, vorsim::SimRequestLog&) {
+                        EXPECT_EQ(s.bluetoothVersion, 0x0105);
+                    }};
+}
+
+vorsim::SimMethodControl refusal() {
+    vorsim::SimMethodControl control;
+    control.forcedCode = "000100";
+    return control;
+}
+
+vorsim::SimMethodControl unreachable() {
+    vorsim::SimMethodControl control;
+    control.transportFailure = true;
+    return control;
+}
+
+vorsim::SimMethodControl withoutScript() {
+    vorsim::SimMethodControl control;
+    control.omitScript = true;
+    return control;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Road, RoadFailure,
     ::testing::Values(
@@ -398,6 +436,9 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const vorsim::TokenState& s, vorsim::SimRequestLog&) {
                      EXPECT_EQ(s.bluetoothVersion, 0x0105);
                  }},
+        bluetoothScriptNotGiven("bluetoothScriptRefused", refusal()),
+        bluetoothScriptNotGiven("bluetoothServerUnreachable", unreachable()),
+        bluetoothScriptNotGiven("bluetoothScriptWithoutLines", withoutScript()),
         RoadCase{"chosenFirmwareVersion",
                  true,
                  [](RoadFailure& r) {
@@ -417,6 +458,76 @@ INSTANTIATE_TEST_SUITE_P(
                      EXPECT_EQ(cos[0].cosversion(), "1.0.22");
                  }}),
     [](const ::testing::TestParamInfo<RoadCase>& info) { return info.param.name; });
+
+// The token leaves while the switch to bootloader mode waits for the user's confirmation on
+// it: the window turns to the start screen at once, as for any unplug, and the road takes the
+// device back when it returns, in the mode it is in.
+struct GoneCase {
+    const char* name;
+    TokenMode back;  // bootloader mode: the device switched, but its answer was lost
+};
+
+void PrintTo(const GoneCase& row, std::ostream* os) { *os << row.name; }
+
+class GoneDuringTheConfirmation : public FirmwareRoad,
+                                  public ::testing::WithParamInterface<GoneCase> {};
+
+TEST_P(GoneDuringTheConfirmation, ShowsTheStartScreenAndTakesTheDeviceBack) {
+    startVerifiedWithRows();
+    WindowFollower window(*m_model);
+    window.reenumerateAfterAnySwitchResult();
+    window.followPresence();
+    clearRecords();
+    m_token->holdAtLine(1);
+    m_model->convertScriptThread(true);
+    ASSERT_TRUE(waitFor([&] { return m_token->holding(); })) << dump(m_timeline.events());
+    // The page's re-enumeration stands where it is about to look for the device.
+    LoggedLineGate lookingForTheDevice(QStringLiteral("SwitchingEnum"));
+    m_token->unplug();
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return window.showsStartScreen() &&
+                   m_timeline.has("log:ConvertDevice error, please try again.");
+        },
+        5000))
+        << dump(m_timeline.events());
+    ASSERT_TRUE(waitFor([&] {
+        return lookingForTheDevice.waitReached(std::chrono::milliseconds(0));
+    })) << dump(m_timeline.events());
+    EXPECT_TRUE(window.showsStartScreen()) << dump(m_timeline.events());
+
+    const TokenMode back = GetParam().back;
+    m_token->modify([back](vorsim::TokenState& s) {
+        s.mode = back;
+        if (back == TokenMode::Bootloader) s.applets.clear();
+    });
+    m_token->plug();
+    lookingForTheDevice.open();
+    ASSERT_TRUE(waitFor([&] {
+        return m_timeline.has(back == TokenMode::Bootloader ? "bootloader:true" : "jump");
+    })) << dump(m_timeline.events());
+    ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
+    EXPECT_EQ(window.screens(), (std::vector<std::string>{"start", "main"}))
+        << dump(m_timeline.events());
+    EXPECT_EQ(m_model->isBootLoader(), back == TokenMode::Bootloader);
+    const AppletsOfDevice kept =
+        loadAppletsToRestore(kAppletsToRestoreFile)[m_token->state().serial];
+    if (back == TokenMode::Bootloader) {
+        // The road's own set-up of bootloader mode: the device shows the logo.
+        EXPECT_EQ(tokenRecord(), (std::vector<std::string>{"switch", "logo", "image:81"}));
+        EXPECT_EQ(kept.size(), 2u);
+    } else {
+        expectAppletsKept(m_token->state());
+        EXPECT_TRUE(kept.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Road, GoneDuringTheConfirmation,
+                         ::testing::Values(GoneCase{"backInNormalMode", TokenMode::Normal},
+                                           GoneCase{"backInBootloaderMode", TokenMode::Bootloader}),
+                         [](const ::testing::TestParamInfo<GoneCase>& info) {
+                             return info.param.name;
+                         });
 
 struct ImageSetCase {
     const char* name;

@@ -139,6 +139,29 @@ TestCase {
         compare(myModel.calls.count("processDataThread"), data.rows)
     }
 
+    // The start screen tells what is plugged, whichever way the window came to it.
+    function test_start_screen_tells_the_devices_data() {
+        var verified = [["cvorKey", "changeIsInsert", true, false],
+                        ["myModel", "changedIsVerifySuccess", true, "000000"]]
+        return [
+            { tag: "two at once", steps: [["cvorKey", "changeIsInsert", true, true]], tip: "MoreOne" },
+            { tag: "a second beside the verified one",
+              steps: verified.concat([["cvorKey", "changeIsInsert", true, true]]), tip: "MoreOne" },
+            { tag: "a second during an operation",
+              steps: verified.concat([["cvorKey", "changeBusy", true],
+                                      ["cvorKey", "changeIsInsert", true, true]]), tip: "MoreOne" },
+            { tag: "the verified one removed",
+              steps: verified.concat([["cvorKey", "changeIsInsert", false, false]]),
+              tip: "BeforInsertTip" },
+        ]
+    }
+
+    function test_start_screen_tells_the_devices(data) {
+        send(data.steps)
+        compare(screen(), "NoneKey.qml")
+        compare(Find.child(window.contentItem, "tipText").text, myModel.getText(data.tip))
+    }
+
     function test_update_offers_reach_the_screen() {
         var loader = Find.child(window.contentItem, "mainLoader")
         send([["cvorKey", "changedIsBootLoaderState", true], ["myModel", "isCosNeedUpdateSignal", true],

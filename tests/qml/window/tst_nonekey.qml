@@ -8,6 +8,17 @@ Item {
     id: root
     width: 980
     height: 600
+    // Stands in for the window's loader, which hands the screen the devices it counts.
+    property bool isInsert: false
+    property bool isMoreKey: false
+
+    Connections {
+        target: cvorKey
+        function onChangeIsInsert(isInsertKey, isMoreKey) {
+            root.isInsert = isInsertKey
+            root.isMoreKey = isMoreKey
+        }
+    }
 
     Component { id: screenComponent; NoneKey {} }
 
@@ -29,6 +40,7 @@ Item {
         function errorRowShown() { return Find.child(screen, "errorRow").visible }
 
         function init() {
+            cvorKey.changeIsInsert(false, false)
             screen = createTemporaryObject(screenComponent, root)
         }
 
