@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -14,8 +15,10 @@
 #include <vector>
 
 #include "firmwareroadfixture.h"
+#include "loggedlinegate.h"
 #include "readonlyfolder.h"
 #include "smalldisk.h"
+#include "vorlanewallet.pb.h"
 
 namespace {
 
@@ -39,8 +42,7 @@ struct ScriptFileCase {
     std::string failed;  // the road's own failure event
 };
 
-class ScriptFileRoad : public FirmwareRoad,
-                       public ::testing::WithParamInterface<std::tuple<Fault, ScriptFileCase>> {
+class ScriptFolderRoad : public FirmwareRoad {
 public:
     AppletListModel& model() { return *m_model; }
     using FirmwareRoad::leaveTheBootloaderAsItIs;
@@ -72,12 +74,19 @@ protected:
         }
     }
 
-    std::string m_reason;
+    // The line that tells of `file` in the program's folder.
+    std::string toldOf(const char* file) const {
+        return "log:Could not write the script file " +
+               QDir::current().absoluteFilePath(file).toStdString() + ": " + m_reason + ".";
+    }
 
-private:
+    std::string m_reason;
     std::unique_ptr<ReadOnlyFolder> m_readOnly;
     std::unique_ptr<SmallDisk> m_disk;
 };
+
+class ScriptFileRoad : public ScriptFolderRoad,
+                       public ::testing::WithParamInterface<std::tuple<Fault, ScriptFileCase>> {};
 
 TEST_P(ScriptFileRoad, TellsTheFileAndTheReasonNotTheServer) {
     const auto& [fault, c] = GetParam();
@@ -96,9 +105,7 @@ TEST_P(ScriptFileRoad, TellsTheFileAndTheReasonNotTheServer) {
 
     ASSERT_TRUE(waitForEvent(c.failed)) << dump(m_timeline.events());
     ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
-    const std::string told = "log:Could not write the script file " +
-                             QDir::current().absoluteFilePath(c.file).toStdString() + ": " +
-                             m_reason + ".";
+    const std::string told = toldOf(c.file);
     EXPECT_EQ(m_timeline.count(told), 1u) << told << "\n" << dump(m_timeline.events());
     for (const std::string& line : kServerFailureLines)
         EXPECT_TRUE(m_timeline.startingWith(line).empty()) << line << "\n"
@@ -149,5 +156,31 @@ INSTANTIATE_TEST_SUITE_P(Roads, ScriptFileRoad,
                                                     : "Full_") +
                                     std::get<1>(info.param).name;
                          });
+
+// The disk is full when the bootloader script comes and has room again by the time the firmware
+// script does: the firmware is not written over the bootloader that did not update.
+TEST_F(ScriptFolderRoad, ABootloaderScriptNotStoredStopsTheUpdate) {
+    moveToAFolderOfItsOwn(Fault::Full);
+    if (IsSkipped() || HasFatalFailure()) return;
+    startInBootloader();
+    refuseWrites(Fault::Full);
+    if (HasFatalFailure()) return;
+    clearRecords();
+    LoggedLineGate bootloaderNotStored(QStringLiteral("cosUpdateScript failed:"));
+
+    m_model->cosUpdateScriptThread();
+    ASSERT_TRUE(bootloaderNotStored.waitReached(std::chrono::seconds(30)))
+        << dump(m_timeline.events());
+    m_disk->free();
+    bootloaderNotStored.open();
+
+    ASSERT_TRUE(waitForEvent("cosFailed")) << dump(m_timeline.events());
+    ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
+    EXPECT_EQ(m_timeline.count(toldOf("cosUpdateScript")), 1u) << dump(m_timeline.events());
+    EXPECT_TRUE(tokenRecord().empty()) << dump(m_timeline.events());
+    EXPECT_EQ(
+        m_server->requests().of<vorlanewallet::CosScriptRequest>(SimMethod::getCosScript).size(),
+        0u);
+}
 
 }  // namespace
