@@ -75,6 +75,11 @@ const std::vector<FileCase> kFiles = {
 
 enum class Fault { ReadOnly, Full };
 
+void PrintTo(Fault fault, std::ostream* os) {
+    *os << (fault == Fault::ReadOnly ? "read-only" : "full");
+}
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+
 // The working directory moves into a folder of its own, which refuses writes on demand.
 class UnwritableFolderTest : public ClientTest {
 protected:

@@ -42,6 +42,11 @@ struct ScriptFileCase {
     std::string failed;  // the road's own failure event
 };
 
+void PrintTo(Fault fault, std::ostream* os) {
+    *os << (fault == Fault::ReadOnly ? "read-only" : "full");
+}
+void PrintTo(const ScriptFileCase& c, std::ostream* os) { *os << c.name; }
+
 class ScriptFolderRoad : public FirmwareRoad {
 public:
     AppletListModel& model() { return *m_model; }
