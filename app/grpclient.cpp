@@ -64,6 +64,8 @@ std::optional<ScriptFileFailure> writeScriptFile(const char* fileName, const std
     }
     if (fd >= 0 && ::close(fd) != 0 && error == 0) error = errno;
     if (error == 0) return std::nullopt;
+    // A script cut short must not stay where the runners read the whole one.
+    if (fd >= 0) ::unlink(fileName);
     const ScriptFileFailure failure = fileFailure(fileName, error);
     qDebug() << "write" << failure.file.c_str() << "failed:" << failure.reason.c_str();
     return failure;

@@ -140,6 +140,8 @@ TEST_P(UnwritableScriptFile, TheRecordNamesTheFileAndTheSystemsReason) {
     ASSERT_TRUE(outcome.failure.has_value());
     EXPECT_EQ(outcome.failure->file, (std::filesystem::current_path() / c.file).string());
     EXPECT_EQ(outcome.failure->reason, m_reason);
+    // Nothing that looks like the script stays behind.
+    EXPECT_FALSE(std::filesystem::exists(c.file));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnwritableScriptFile,
