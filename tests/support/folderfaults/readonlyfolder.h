@@ -18,7 +18,8 @@
 class ReadOnlyFolder {
 public:
     explicit ReadOnlyFolder(const QString& path) : m_path(path) {
-        if (!QDir().mkpath(path)) return;
+        m_made = QDir().mkpath(path);
+        if (!m_made) return;
         m_mounted = ::mount("tmpfs", encoded(path).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
                             "size=1M") == 0;
         if (!m_mounted) m_mountError = std::strerror(errno);
@@ -35,6 +36,10 @@ public:
 
     // True once not even a new empty file can be made in the folder.
     bool makeReadOnly() {
+        if (!m_made) {
+            m_why = QStringLiteral("cannot make the directory ") + m_path;
+            return false;
+        }
         QFile::setPermissions(m_path, kReadOnly);
         if (m_mounted && ::mount(nullptr, encoded(m_path).constData(), nullptr,
                                  MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) != 0)
@@ -65,6 +70,7 @@ private:
     static QByteArray encoded(const QString& path) { return QFile::encodeName(path); }
 
     QString m_path;
+    bool m_made = false;
     bool m_mounted = false;
     QString m_mountError;
     QString m_reason;
