@@ -157,3 +157,11 @@ QString AppletListModel::keyAt(int i) const {
 void AppletListModel::logFailure(const char* operation) {
     m_key.LogToText(QString::fromUtf8(operation) + m_textMap.value(QStringLiteral("AppLog7")));
 }
+
+void AppletListModel::failUnlessStored(const std::optional<ScriptFileFailure>& failure) {
+    if (!failure) return;
+    m_key.LogToText(
+        m_textMap.value(QStringLiteral("ScriptLog1"))
+            .arg(QString::fromStdString(failure->file), QString::fromStdString(failure->reason)));
+    fail("script file not written");
+}

@@ -244,6 +244,9 @@ private:
     // Sets one of the version texts guarded by m_versionMutex.
     void storeVersionText(std::string& field, std::string text);
     void logFailure(const char* operation);
+    // A script the server gave that could not be stored: the user is told which file and why,
+    // and the workflow stops before anything is sent.
+    void failUnlessStored(const std::optional<ScriptFileFailure>& failure);
 
     std::atomic<bool> m_isVerifySuccess{false};
     AppletInfoMap m_serverApps;

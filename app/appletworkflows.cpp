@@ -71,6 +71,7 @@ void AppletListModel::fetchAppletScript(const QString& aid, const QString& versi
     m_serverScriptInfo =
         m_grpcClient->getScriptInfo(m_serverServerCertInfo.sessionID, m_keySN, aid.toStdString(),
                                     version.toStdString(), key_recipt, type, false);
+    failUnlessStored(m_serverScriptInfo.fileFailure);
     const bool install = type == SCRIPT_INSTALL;
     const std::string& script =
         install ? m_serverScriptInfo.installScript : m_serverScriptInfo.deleteScript;

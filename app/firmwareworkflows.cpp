@@ -87,6 +87,7 @@ void AppletListModel::runConvert(bool isGetVM2BL) {
     m_convertScriptInfo = m_grpcClient->getConvertScriptInfo(
         m_hardwareModel, m_serverServerCertInfo.sessionID, m_keySN, key_recipt, SCRIPT_ALL,
         isGetVM2BL ? ENV_VM : ENV_BOOTLOADER);
+    failUnlessStored(m_convertScriptInfo.fileFailure);
     if (m_convertScriptInfo.code != kServerCodeSuccess) {
         qDebug().noquote() << "m_convertScriptInfo get failed.";
         fail("switch scripts refused");
@@ -201,6 +202,7 @@ void AppletListModel::runCosUpdate(const std::string& cosVersionStr) {
     const UpdateScriptResult bootloader = m_grpcClient->getBootloaderUpdateScript(
         m_serverServerCertInfo.sessionID, m_keySN, m_serverBootloaderVersionInfo.versionNo,
         key_recipt, m_envType);
+    failUnlessStored(bootloader.fileFailure);
     // An empty bootloader script means that the bootloader stays as it is.
     if (bootloader.code == kServerCodeSuccess && hasScriptLine(bootloader.script)) {
         // The firmware is never written over a bootloader that did not update.
@@ -224,6 +226,7 @@ void AppletListModel::runCosUpdate(const std::string& cosVersionStr) {
     }
     m_serverCosUpdateScriptInfo = m_grpcClient->getCosUpdateScript(
         m_serverServerCertInfo.sessionID, m_keySN, version, key_recipt, m_envType);
+    failUnlessStored(m_serverCosUpdateScriptInfo.fileFailure);
     if (m_serverCosUpdateScriptInfo.code != kServerCodeSuccess) {
         qDebug().noquote() << "m_serverCosUpdateScriptInfo get failed.";
         throw FirmwareUnavailable("firmware script refused");
@@ -260,6 +263,7 @@ void AppletListModel::runToothUpdate(const std::string& toothVersionStr) {
         toothVersionStr.empty() ? m_serverBlueToothVersionInfo.versionNo : toothVersionStr;
     m_serverBlueToothUpdateScriptInfo = m_grpcClient->getBlueToothUpdateScript(
         m_serverServerCertInfo.sessionID, m_keySN, version, key_recipt, m_envType);
+    failUnlessStored(m_serverBlueToothUpdateScriptInfo.fileFailure);
     const bool given = m_serverBlueToothUpdateScriptInfo.code == kServerCodeSuccess;
     if (!given || !hasScriptLine(m_serverBlueToothUpdateScriptInfo.script)) {
         if (!given) qDebug().noquote() << "m_serverBlueToothUpdateScriptInfo get failed.";

@@ -1,11 +1,15 @@
 #include "grpclient.h"
 
+#include <fcntl.h>
 #include <grpcpp/client_context.h>
+#include <unistd.h>
 
 #include <QDebug>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <system_error>
 
 using namespace vorlanewallet;
@@ -35,13 +39,48 @@ void removeStaleScript(const char* fileName) {
     }
 }
 
+// The file's path, as the user can find it, and the system's word for `error`.
+ScriptFileFailure fileFailure(const char* fileName, int error) {
+    std::error_code ec;
+    const std::filesystem::path path = std::filesystem::absolute(fileName, ec);
+    return {ec ? std::string(fileName) : path.string(),
+            std::error_code(error, std::generic_category()).message()};
+}
+
+// Creates or truncates the file in the working directory and writes the content unchanged;
+// what stood in the way when it could not be written completely.
+std::optional<ScriptFileFailure> writeScriptFile(const char* fileName, const std::string& content) {
+    const int fd = ::open(fileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int error = fd < 0 ? errno : 0;
+    for (size_t written = 0; error == 0 && written < content.size();) {
+        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+        if (n > 0) {
+            written += static_cast<size_t>(n);
+        } else if (n == 0) {
+            error = EIO;  // a regular file that takes no byte will take none later either
+        } else if (errno != EINTR) {
+            error = errno;
+        }
+    }
+    if (fd >= 0 && ::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0) return std::nullopt;
+    // A script cut short must not stay where the runners read the whole one.
+    if (fd >= 0) ::unlink(fileName);
+    const ScriptFileFailure failure = fileFailure(fileName, error);
+    qDebug() << "write" << failure.file.c_str() << "failed:" << failure.reason.c_str();
+    return failure;
+}
+
 // The delete script's lines, each kept on its own line, then the install script.
-bool mergeUpdateScript(gRPClient& client, const std::string& installScript) {
+std::optional<ScriptFileFailure> mergeUpdateScript(const std::string& installScript) {
     std::ifstream in(kDeleteScriptFile, std::ios::binary);
     if (!in.is_open()) {
+        const int error = errno;
         qDebug() << "oepen deleteScript failed!";
         qDebug() << "merge script failed!";
-        return false;
+        ScriptFileFailure failure = fileFailure(kInstallScriptFile, error);
+        failure.reason = std::string("cannot read ") + kDeleteScriptFile + ": " + failure.reason;
+        return failure;
     }
     std::string merged;
     std::string line;
@@ -55,15 +94,15 @@ bool mergeUpdateScript(gRPClient& client, const std::string& installScript) {
     }
     if (in.bad()) {
         qDebug() << "merge script failed!";
-        return false;
+        return fileFailure(kInstallScriptFile, EIO);
     }
     merged += '\n';
     merged += installScript;
-    if (!client.writeToFile(kInstallScriptFile, merged)) {
+    auto failure = writeScriptFile(kInstallScriptFile, merged);
+    if (failure) {
         qDebug() << "merge script failed!";
-        return false;
     }
-    return true;
+    return failure;
 }
 
 ScriptRequest_ScriptType mapScriptType(ScriptTypeEnum scriptType) {
@@ -93,10 +132,20 @@ ConvertScriptRequest_ConvertScriptType mapConvertType(ScriptTypeEnum scriptType)
 
 EnvType mapEnvType(EnvTypeEnum envType) { return envType == ENV_BOOTLOADER ? BOOTLOADER : VM; }
 
+// A script the server gave that could not be stored is never to be run; a refusal keeps the
+// server's code, as nothing is run after it either.
 template <typename Result>
-void markFileFailure(Result& result, bool written) {
-    if (!written) {
+void markFileFailure(Result& result, std::optional<ScriptFileFailure> failure) {
+    if (failure && result.code == kServerCodeSuccess) {
         result.code = kServerCodeScriptFileFailure;
+        result.fileFailure = std::move(failure);
+    }
+}
+
+// The first failure of a request's files, each file written whatever came of the one before.
+void keepFirst(std::optional<ScriptFileFailure>& first, std::optional<ScriptFileFailure> next) {
+    if (!first) {
+        first = std::move(next);
     }
 }
 
@@ -242,20 +291,20 @@ ScriptResult gRPClient::getScriptInfo(const std::string& sessionID, const std::s
             result.deleteScript = response.deletescript();
             result.installScript = response.installscript();
 
-            bool written = true;
+            std::optional<ScriptFileFailure> failure;
             if (writesDelete) {
-                written = writeToFile(kDeleteScriptFile, result.deleteScript) && written;
+                keepFirst(failure, writeScriptFile(kDeleteScriptFile, result.deleteScript));
             }
             if (scriptType == SCRIPT_INSTALL && isUpdate) {
                 qDebug() << "is update script";
-                written = mergeUpdateScript(*this, result.installScript) && written;
+                keepFirst(failure, mergeUpdateScript(result.installScript));
             } else if (writesInstall) {
                 if (scriptType == SCRIPT_INSTALL) {
                     qDebug() << "not update script";
                 }
-                written = writeToFile(kInstallScriptFile, result.installScript) && written;
+                keepFirst(failure, writeScriptFile(kInstallScriptFile, result.installScript));
             }
-            markFileFailure(result, written);
+            markFileFailure(result, std::move(failure));
         });
 }
 
@@ -291,14 +340,14 @@ ConvertScriptResult gRPClient::getConvertScriptInfo(
             result.vm2blScript = response.vm2blscript();
             result.bl2vmScript = response.bl2vmscript();
 
-            bool written = true;
+            std::optional<ScriptFileFailure> failure;
             if (writesVm2bl) {
-                written = writeToFile(kVm2blScriptFile, result.vm2blScript) && written;
+                keepFirst(failure, writeScriptFile(kVm2blScriptFile, result.vm2blScript));
             }
             if (writesBl2vm) {
-                written = writeToFile(kBl2vmScriptFile, result.bl2vmScript) && written;
+                keepFirst(failure, writeScriptFile(kBl2vmScriptFile, result.bl2vmScript));
             }
-            markFileFailure(result, written);
+            markFileFailure(result, std::move(failure));
         });
 }
 
@@ -329,12 +378,12 @@ Request updateScriptRequest(const std::string& sessionID, const std::string& dev
 
 // Fills an update script record from its response and stores the script in `fileName`.
 template <typename Script>
-auto storeUpdateScript(gRPClient& client, const char* fileName, Script script) {
-    return [&client, fileName, script](const auto& response, UpdateScriptResult& result) {
+auto storeUpdateScript(const char* fileName, Script script) {
+    return [fileName, script](const auto& response, UpdateScriptResult& result) {
         result.code = response.code();
         result.result = response.result();
         result.script = script(response);
-        markFileFailure(result, client.writeToFile(fileName, result.script));
+        markFileFailure(result, writeScriptFile(fileName, result.script));
     };
 }
 
@@ -374,7 +423,7 @@ UpdateScriptResult gRPClient::getCosUpdateScript(const std::string& sessionID,
     request.set_cosversion(cosVersion);
     return exchange<UpdateScriptResult>(
         &VorlaneWalletServer::Stub::getCosScript, "grpc getCosUpdateScript err ", request,
-        storeUpdateScript(*this, kCosUpdateScriptFile,
+        storeUpdateScript(kCosUpdateScriptFile,
                           [](const CosScriptResponse& r) { return r.cosscript(); }));
 }
 
@@ -393,7 +442,7 @@ UpdateScriptResult gRPClient::getBlueToothUpdateScript(const std::string& sessio
     return exchange<UpdateScriptResult>(
         &VorlaneWalletServer::Stub::getBluetoothScript, "grpc getBlueToothUpdateScript err ",
         request,
-        storeUpdateScript(*this, kBluetoothUpdateScriptFile,
+        storeUpdateScript(kBluetoothUpdateScriptFile,
                           [](const BluetoothScriptResponse& r) { return r.bluetoothscript(); }));
 }
 
@@ -412,9 +461,9 @@ UpdateScriptResult gRPClient::getBootloaderUpdateScript(const std::string& sessi
     request.set_bootloaderversion(bootloaderVersion);
     return exchange<UpdateScriptResult>(
         &VorlaneWalletServer::Stub::getBootloaderScript, "grpc getBootloaderUpdateScript err ",
-        request,
-        storeUpdateScript(*this, kCosUpdateScriptFile,
-                          [](const BootloaderScriptResponse& r) { return r.bootloaderscript(); }));
+        request, storeUpdateScript(kCosUpdateScriptFile, [](const BootloaderScriptResponse& r) {
+            return r.bootloaderscript();
+        }));
 }
 
 NewestVersionResult gRPClient::getCosVersionInfo(const std::string& deviceSn, EnvType envType) {
@@ -479,16 +528,5 @@ ImageScriptResult gRPClient::getImageScript(const std::string& sessionID,
 }
 
 bool gRPClient::writeToFile(const std::string& fileName, const std::string& content) {
-    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) {
-        qDebug() << "write" << fileName.c_str() << "failed";
-        return false;
-    }
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.close();
-    if (out.fail()) {
-        qDebug() << "write" << fileName.c_str() << "failed";
-        return false;
-    }
-    return true;
+    return !writeScriptFile(fileName.c_str(), content).has_value();
 }

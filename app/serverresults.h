@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 // Result records of the update-server client. `code` is the server's six-digit result code, or one
@@ -9,8 +10,14 @@
 // Codes the client sets itself.
 inline constexpr const char* kServerCodeSuccess = "000000";
 inline constexpr const char* kServerCodeTransportFailure = "000001";
-// The answer arrived but its script file could not be written, so no script may be run.
+// The server gave the script but its file could not be written, so no script may be run.
 inline constexpr const char* kServerCodeScriptFileFailure = "000002";
+
+// A script file that could not be written: its path and the system's reason.
+struct ScriptFileFailure {
+    std::string file;
+    std::string reason;
+};
 
 struct ServeCertResult {
     std::string code;
@@ -29,6 +36,9 @@ struct ScriptResult {
     std::string result;
     std::string deleteScript;
     std::string installScript;
+    // Set, with the code kServerCodeScriptFileFailure, when a script the server gave could not
+    // be stored.
+    std::optional<ScriptFileFailure> fileFailure;
 };
 
 struct ConvertScriptResult {
@@ -36,6 +46,9 @@ struct ConvertScriptResult {
     std::string result;
     std::string vm2blScript;
     std::string bl2vmScript;
+    // Set, with the code kServerCodeScriptFileFailure, when a script the server gave could not
+    // be stored.
+    std::optional<ScriptFileFailure> fileFailure;
 };
 
 // Firmware, bootloader or Bluetooth firmware script.
@@ -43,6 +56,9 @@ struct UpdateScriptResult {
     std::string code;
     std::string result;
     std::string script;
+    // Set, with the code kServerCodeScriptFileFailure, when a script the server gave could not
+    // be stored.
+    std::optional<ScriptFileFailure> fileFailure;
 };
 
 // Newest firmware, Bluetooth or bootloader version the server offers.

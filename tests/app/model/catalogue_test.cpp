@@ -94,6 +94,7 @@ const QStringList kEnglishKeys = {"IconTitle",
                                   "RestoreLog5",
                                   "RestoreLog6",
                                   "RestoreLog7",
+                                  "ScriptLog1",
                                   "VmBlue1",
                                   "VmBlue2",
                                   "VmBlue3",
@@ -108,7 +109,7 @@ QStringList sorted(QStringList keys) {
 TEST(Catalogue, EnglishHoldsExactlyTheKeys) {
     QMap<QString, QString> texts;
     fillEnglishTexts(texts);
-    ASSERT_EQ(kEnglishKeys.size(), 92);
+    ASSERT_EQ(kEnglishKeys.size(), 93);
     EXPECT_EQ(texts.keys(), sorted(kEnglishKeys));
     for (const QString& key : kEnglishKeys)
         EXPECT_FALSE(texts.value(key).isEmpty()) << key.toStdString();
@@ -119,7 +120,7 @@ TEST(Catalogue, ChineseLacksOnlyPop2) {
     fillChineseTexts(texts);
     QStringList expected = kEnglishKeys;
     expected.removeOne("Pop2");
-    EXPECT_EQ(texts.size(), 91);
+    EXPECT_EQ(texts.size(), 92);
     EXPECT_EQ(texts.keys(), sorted(expected));
 }
 
@@ -127,7 +128,7 @@ TEST(Catalogue, ChineseFillOverwritesEnglishTexts) {
     QMap<QString, QString> texts;
     fillEnglishTexts(texts);
     fillChineseTexts(texts);
-    EXPECT_EQ(texts.size(), 92);  // Pop2 keeps its English text
+    EXPECT_EQ(texts.size(), 93);  // Pop2 keeps its English text
     EXPECT_NE(texts.value("Bluetooth"), QString("Bluetooth Update"));
 }
 
@@ -164,6 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "Unknown error, please try again.\nInstall Script missing, please "
                  "contact " VOR_TEST_SUPPORT_EMAIL " for technical support."},
         TextCase{"network", VOR_TEST_WEB_PAGE},
+        TextCase{"ScriptLog1", "Could not write the script file %1: %2."},
         // A misspelt key has no text.
         TextCase{"BlueTooth", ""}, TextCase{"AppLog8", ""}));
 
