@@ -388,5 +388,41 @@ Item {
             tab(false)
             verify(focused().visible, "Tab reaches nothing hidden")
         }
+
+        // Escape in a tip without Cancel, opened by a click, does nothing; once the device's
+        // answer closes the tip, the button that opened it has the keys back without a mark.
+        function test_escape_in_a_tip_without_cancel_data() {
+            return [
+                { tag: "switch tip", cos: true, entry: "navEntry1", tip: "globalTips",
+                  open: function() {
+                      click(Find.child(innerPage(), "confirmBox"))
+                      var ok = Find.child(Find.child(innerPage(), "updateView"), "okButton")
+                      click(ok)
+                      return ok
+                  }, answer: function() { cvorKey.userCancelSignal() } },
+                { tag: "Bluetooth start tip", blue: true, entry: "navEntry2", tip: "startUpdateTip",
+                  open: function() {
+                      var start = Find.child(innerPage(), "startUpdateButton")
+                      click(start)
+                      return start
+                  }, answer: function() { cvorKey.okIsClick() } },
+            ]
+        }
+
+        function test_escape_in_a_tip_without_cancel(data) {
+            show({ isCosNeedUpdate: !!data.cos, isBlueTootNeedUpdate: !!data.blue })
+            click(Find.child(screen, data.entry))
+            var opener = data.open()
+            var tip = Find.child(innerPage(), data.tip)
+            tryCompare(tip, "opened", true)
+            warningLog.take()
+            keyClick(Qt.Key_Escape)
+            compare(warningLog.take(), [], "no warning")
+            verify(tip.opened, "Escape closes nothing")
+            data.answer()
+            tryCompare(tip, "visible", false)
+            tryVerify(function() { return opener.activeFocus }, 5000, "the keys are back")
+            verify(!marked(), "without a mark")
+        }
     }
 }

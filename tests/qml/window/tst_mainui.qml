@@ -299,10 +299,11 @@ Item {
             tryCompare(tip, "opened", true)
             compare(Find.child(tip, "firmwareLine").text, data.cosLine)
             compare(Find.child(tip, "bluetoothLine").text, data.blueLine)
+            // Escape does what its only control does.
             keyClick(Qt.Key_Escape)
-            verify(tip.visible, "Escape does not close it")
-            mouseClick(Find.child(tip, "okButton"))
             compare(myModel.calls.count("closeTipUpdate"), 1)
+            mouseClick(Find.child(tip, "okButton"))
+            compare(myModel.calls.count("closeTipUpdate"), 2)
             verify(tip.visible, "the model closes it")
             cvorKey.closeTipUpdate()
             tryCompare(tip, "visible", false)
