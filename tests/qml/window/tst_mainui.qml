@@ -47,8 +47,9 @@ Item {
             var holder = createTemporaryObject(holderComponent, root, properties || {})
             screen = holder.screen
             verify(screen)
-            // The list lays its entries out on the next frame.
-            tryVerify(function() { return entry(2) !== null })
+            // The list lays its entries out on the next frame; a popup host has none.
+            if (!holder.hostOnly)
+                tryVerify(function() { return entry(2) !== null })
             return holder
         }
 
