@@ -270,8 +270,8 @@ Rectangle {
         }
     }
 
-    // After the page area, so the keys go to the page's controls first: Tab from no control
-    // reaches the window's first one.
+    // Declared after the page area: Tab from no control reaches the window's first control, so
+    // the page's controls come first and the entries after them.
     Rectangle {
         id: navigation
         objectName: "navigation"
