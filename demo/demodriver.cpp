@@ -14,6 +14,7 @@
 #include <QQuickWindow>
 #include <QTextStream>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -82,6 +83,7 @@ private:
         if (op == "hover" && w.size() == 2)
             return onItem(w.at(1), [this](QPointF at) { return hover(at); });
         if (op == "shot" && w.size() == 2) return shot(w.at(1));
+        if (op == "close" && w.size() == 1) return closeRefused();
         fail("unknown step");
         return false;
     }
@@ -150,7 +152,9 @@ private:
         }
         const auto& last = m_tokens.back();
         if (w.size() == 2 && w.at(1) == "release") {
-            last->releaseHold();
+            const auto holder = std::find_if(m_tokens.begin(), m_tokens.end(),
+                                             [](const auto& token) { return token->holding(); });
+            (holder != m_tokens.end() ? *holder : last)->releaseHold();
             return true;
         }
         if (w.size() < 3 || w.at(1) != "hold") {
@@ -324,6 +328,17 @@ private:
         }
         fail("no method " + w.at(2) + " with " + QString::number(texts.size()) + " arguments");
         return false;
+    }
+
+    // The window's close goes the way the window manager's does (a close event); closed, the
+    // window would end the program, so a close it accepts fails the run.
+    bool closeRefused() {
+        QQuickWindow* win = window();
+        if (!win || win->close()) {
+            fail("the window closed");
+            return false;
+        }
+        return true;
     }
 
     // Whether the busy overlay lies over the item: it covers the window but not its popups.

@@ -16,7 +16,8 @@
 //                                                   controls of the simulated server
 //   token hold LINE [LINE...] | token release       the last token plugged holds its answer to
 //                                                   these script lines (counted from now) until
-//                                                   released, one line a release
+//                                                   released, one line a release (the token
+//                                                   holding one now, else the last plugged)
 //   until OBJECT.PROPERTY VALUE                     until the property reads VALUE (the rest of
 //                                                   the line), bound 60 s, after which the demo
 //                                                   ends with status 1; "token.holding" reads
@@ -31,6 +32,8 @@
 //                                                   once the overlay no longer covers it
 //   shot NAME                                       save DIR/NAME.png once the window is shown,
 //                                                   its pictures loaded and its popups settled
+//   close                                           the window is asked to close as the window
+//                                                   manager asks it; the run fails if it closes
 // There is no step that waits for a signal or for a time: a signal may come before anyone
 // listens, and a time is too short on a busy machine.
 // OBJECT is "myModel", "cvorKey", or the objectName of an item of the window, followed by

@@ -56,6 +56,19 @@ Item {
         markByKey(keys.Window.window.activeFocusItem, reason)
     }
 
+    // A key held from before it opened (the one that opened it) comes to its controls as
+    // auto-repeats: none of them answers it, only a key pressed afresh does.
+    function ignoreRepeat(event) {
+        event.accepted = event.isAutoRepeat
+    }
+    onControlsChanged: {
+        for (var i = 0; i < controls.length; ++i) {
+            controls[i].Keys.priority = Keys.BeforeItem
+            controls[i].Keys.pressed.disconnect(ignoreRepeat)
+            controls[i].Keys.pressed.connect(ignoreRepeat)
+        }
+    }
+
     Connections {
         target: keys.popup
         function onOpened() {
@@ -85,11 +98,13 @@ Item {
     }
     Shortcut {
         sequences: ["Return", "Enter"]
+        autoRepeat: false
         enabled: keys.active && !!keys.okButton
         onActivated: keys.closeByKey(keys.okButton)
     }
     Shortcut {
         sequence: "Escape"
+        autoRepeat: false
         enabled: keys.active && !!keys.cancelButton
         onActivated: keys.closeByKey(keys.cancelButton)
     }

@@ -82,10 +82,12 @@ Rectangle {
         showPage(file)
     }
 
+    function isSelectable(i) {
+        return !isBootLoaderState && (i === 0 || cosVersionUsable)
+    }
+
     function selectEntry(i) {
-        if (!cosVersionUsable && (i === 1 || i === 2))
-            return
-        if (isBootLoaderState)
+        if (!isSelectable(i))
             return
         myCurrentValue = i
         if (currentPage === pageFiles[i])
@@ -153,134 +155,6 @@ Rectangle {
 
     DragArea {
         anchors.fill: parent
-    }
-
-    Rectangle {
-        id: navigation
-        objectName: "navigation"
-        width: 200
-        height: parent.height
-        color: "#040b1b"
-
-        Item {
-            id: titleBlock
-            width: parent.width
-            height: 120
-
-            DragArea {
-                anchors.fill: parent
-            }
-            Image {
-                id: logo
-                anchors.horizontalCenter: parent.horizontalCenter
-                y: 28
-                source: "img/bg_left_logo.png"
-            }
-            Text {
-                anchors.horizontalCenter: parent.horizontalCenter
-                anchors.top: logo.bottom
-                anchors.topMargin: 8
-                text: "Quorvix"
-                color: "#ececea"
-                font.family: "Arial"
-                font.pixelSize: 18
-                font.bold: true
-            }
-        }
-
-        ListView {
-            id: myLeftList
-            objectName: "myLeftList"
-            anchors.top: titleBlock.bottom
-            anchors.topMargin: 10
-            width: parent.width
-            height: count * 56
-            interactive: false
-            model: [
-                { title: "Application", icon: "img/icon_left0.png", iconFalse: "img/icon_left0_false.png" },
-                { title: "Firmware", icon: "img/icon_left1.png", iconFalse: "img/icon_left1_false.png" },
-                { title: "Bluetooth", icon: "img/icon_left2.png", iconFalse: "img/icon_left2_false.png" }
-            ]
-            delegate: Rectangle {
-                id: entry
-                objectName: "navEntry" + index
-                readonly property bool highlighted: mainUI.isHighlighted(index)
-                readonly property bool warning: mainUI.hasWarning(index)
-                width: myLeftList.width
-                height: 56
-                color: highlighted ? "#193251" : "transparent"
-
-                Rectangle {
-                    width: 3
-                    height: parent.height
-                    color: "#0281fe"
-                    visible: entry.highlighted
-                }
-                Image {
-                    id: icon
-                    x: 40
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: 23
-                    height: 23
-                    fillMode: Image.PreserveAspectFit
-                    source: mainUI.isActive(index) ? modelData.icon : modelData.iconFalse
-                }
-                Image {
-                    objectName: "warningMark"
-                    anchors.left: icon.right
-                    anchors.leftMargin: -3
-                    anchors.top: icon.top
-                    anchors.topMargin: -3
-                    source: "img/icon_left1_warning.png"
-                    visible: entry.warning
-                }
-                Text {
-                    anchors.left: icon.right
-                    anchors.leftMargin: 16
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: modelData.title
-                    color: mainUI.isTitleBright(index) ? "#ececea" : "#6b6f79"
-                    font.family: "Arial"
-                    font.pixelSize: 15
-                }
-                MouseArea {
-                    anchors.fill: parent
-                    onClicked: mainUI.selectEntry(index)
-                }
-            }
-        }
-
-        Item {
-            objectName: "helpButton"
-            anchors.bottom: parent.bottom
-            anchors.bottomMargin: 24
-            anchors.horizontalCenter: parent.horizontalCenter
-            width: helpRow.width
-            height: 24
-
-            Row {
-                id: helpRow
-                anchors.verticalCenter: parent.verticalCenter
-                spacing: 8
-                Image {
-                    anchors.verticalCenter: parent.verticalCenter
-                    source: "img/btn_help.png"
-                }
-                Text {
-                    anchors.verticalCenter: parent.verticalCenter
-                    text: "Help"
-                    color: helpArea.containsMouse ? "#0281fe" : "#ececea"
-                    font.family: "Arial"
-                    font.pixelSize: 14
-                }
-            }
-            MouseArea {
-                id: helpArea
-                anchors.fill: parent
-                hoverEnabled: true
-                onClicked: Qt.openUrlExternally(helpHost + "/hardware?lang=zh-cn")
-            }
-        }
     }
 
     Item {
@@ -392,6 +266,141 @@ Rectangle {
                     verticalAlignment: Text.AlignVCenter
                 }
                 FocusMark {}
+            }
+        }
+    }
+
+    // Declared after the page area: Tab from no control reaches the window's first control, so
+    // the page's controls come first and the entries after them.
+    Rectangle {
+        id: navigation
+        objectName: "navigation"
+        width: 200
+        height: parent.height
+        color: "#040b1b"
+
+        Item {
+            id: titleBlock
+            width: parent.width
+            height: 120
+
+            DragArea {
+                anchors.fill: parent
+            }
+            Image {
+                id: logo
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 28
+                source: "img/bg_left_logo.png"
+            }
+            Text {
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.top: logo.bottom
+                anchors.topMargin: 8
+                text: "Quorvix"
+                color: "#ececea"
+                font.family: "Arial"
+                font.pixelSize: 18
+                font.bold: true
+            }
+        }
+
+        ListView {
+            id: myLeftList
+            objectName: "myLeftList"
+            anchors.top: titleBlock.bottom
+            anchors.topMargin: 10
+            width: parent.width
+            height: count * 56
+            interactive: false
+            // A popup host has no entries: the shown screen's are the only ones in the window.
+            model: mainUI.isPopupHostOnly ? [] : [
+                { title: "Application", icon: "img/icon_left0.png", iconFalse: "img/icon_left0_false.png" },
+                { title: "Firmware", icon: "img/icon_left1.png", iconFalse: "img/icon_left1_false.png" },
+                { title: "Bluetooth", icon: "img/icon_left2.png", iconFalse: "img/icon_left2_false.png" }
+            ]
+            // Space opens the entry's page, as a click does, and so do Return and Enter. Tab
+            // reaches the entries that open a page; a click gives them no keys, the page takes
+            // them.
+            delegate: AbstractButton {
+                id: entry
+                objectName: "navEntry" + index
+                readonly property bool highlighted: mainUI.isHighlighted(index)
+                readonly property bool warning: mainUI.hasWarning(index)
+                width: myLeftList.width
+                height: 56
+                focusPolicy: mainUI.isSelectable(index) ? Qt.TabFocus : Qt.NoFocus
+                onClicked: mainUI.selectEntry(index)
+                Keys.onReturnPressed: mainUI.selectEntry(index)
+                Keys.onEnterPressed: mainUI.selectEntry(index)
+                background: Rectangle { color: entry.highlighted ? "#193251" : "transparent" }
+
+                Rectangle {
+                    width: 3
+                    height: parent.height
+                    color: "#0281fe"
+                    visible: entry.highlighted
+                }
+                Image {
+                    id: icon
+                    x: 40
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: 23
+                    height: 23
+                    fillMode: Image.PreserveAspectFit
+                    source: mainUI.isActive(index) ? modelData.icon : modelData.iconFalse
+                }
+                Image {
+                    objectName: "warningMark"
+                    anchors.left: icon.right
+                    anchors.leftMargin: -3
+                    anchors.top: icon.top
+                    anchors.topMargin: -3
+                    source: "img/icon_left1_warning.png"
+                    visible: entry.warning
+                }
+                Text {
+                    anchors.left: icon.right
+                    anchors.leftMargin: 16
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: modelData.title
+                    color: mainUI.isTitleBright(index) ? "#ececea" : "#6b6f79"
+                    font.family: "Arial"
+                    font.pixelSize: 15
+                }
+                FocusMark { spread: 0 }
+            }
+        }
+
+        Item {
+            objectName: "helpButton"
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 24
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: helpRow.width
+            height: 24
+
+            Row {
+                id: helpRow
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+                Image {
+                    anchors.verticalCenter: parent.verticalCenter
+                    source: "img/btn_help.png"
+                }
+                Text {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Help"
+                    color: helpArea.containsMouse ? "#0281fe" : "#ececea"
+                    font.family: "Arial"
+                    font.pixelSize: 14
+                }
+            }
+            MouseArea {
+                id: helpArea
+                anchors.fill: parent
+                hoverEnabled: true
+                onClicked: Qt.openUrlExternally(helpHost + "/hardware?lang=zh-cn")
             }
         }
     }

@@ -94,7 +94,9 @@ Item {
                 id: quitArea
                 anchors.fill: parent
                 hoverEnabled: true
-                onClicked: Qt.quit()
+                // As a close from the desktop, which the window refuses while an operation runs
+                // (the start screen shows during one); once closed, the program ends.
+                onClicked: noneKey.Window.window.close()
             }
         }
     }

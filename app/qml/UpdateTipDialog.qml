@@ -15,10 +15,12 @@ Popup {
     closePolicy: Popup.NoAutoClose
     background: Rectangle { radius: 8; color: "white" }
 
+    // One control: Escape does what it does, as in every dialog with only OK.
     DialogKeys {
         popup: tip
         controls: [tipOk]
         okButton: tipOk
+        cancelButton: tipOk
     }
 
     onOpened: {

@@ -43,10 +43,11 @@ ApplicationWindow {
         source: mainWindow.showsMainScreen ? "MainUI.qml" : "NoneKey.qml"
     }
 
-    // A close from the desktop is refused while an operation runs, as the quit button is under
-    // the busy overlay: the program must not end in the middle of it.
+    // A close, from the desktop or a quit button, is refused while an operation runs, whichever
+    // screen shows (the start screen shows during a verification, or once a second device comes
+    // during an install): the program must not end in the middle of it.
     onClosing: {
-        if (mainLoader.item && mainLoader.item.isBusy === true)
+        if (mainWindow.isBusyNow)
             close.accepted = false
     }
 

@@ -1,10 +1,16 @@
 .pragma library
 // Finds an object by objectName below `item`: children, non-visual ones (popups) and popup
-// content included.
+// content included. An object reached by more than one of these lists is looked into once, so
+// the search keeps to the size of the tree however deep it is.
 
 function child(item, name) {
-    if (!item)
+    return search(item, name, [])
+}
+
+function search(item, name, seen) {
+    if (!item || seen.indexOf(item) >= 0)
         return null
+    seen.push(item)
     if (item.objectName === name)
         return item
     var lists = [item.data, item.children, item.contentData, item.contentItem ? [item.contentItem] : []]
@@ -13,9 +19,7 @@ function child(item, name) {
         if (!list)
             continue
         for (var i = 0; i < list.length; ++i) {
-            if (list[i] === item)
-                continue
-            var found = child(list[i], name)
+            var found = search(list[i], name, seen)
             if (found)
                 return found
         }

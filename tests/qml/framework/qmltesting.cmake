@@ -10,8 +10,10 @@ add_library(qml_fakes STATIC
   ${qml_framework}/fakecalls.h ${qml_framework}/fakecalls.cpp
   ${qml_framework}/fakecvorkey.h ${qml_framework}/fakecvorkey.cpp
   ${qml_framework}/fakemodel.h ${qml_framework}/fakemodel.cpp
+  ${qml_framework}/heldkey.h ${qml_framework}/heldkey.cpp
   ${qml_framework}/imagedigest.h ${qml_framework}/imagedigest.cpp
   ${qml_framework}/qmltestsetup.h ${qml_framework}/qmltestsetup.cpp
+  ${qml_framework}/warninglog.h ${qml_framework}/warninglog.cpp
   ${PROJECT_SOURCE_DIR}/app/textcatalogue.cpp
   ${PROJECT_SOURCE_DIR}/app/qmlbrandlinks.cpp)
 set_target_properties(qml_fakes PROPERTIES AUTOMOC ON)

@@ -6,8 +6,10 @@
 
 #include "fakecvorkey.h"
 #include "fakemodel.h"
+#include "heldkey.h"
 #include "imagedigest.h"
 #include "qmlbrandlinks.h"
+#include "warninglog.h"
 
 QmlTestSetup::QmlTestSetup() {
     // Runs before the application object exists, so the platform is still to be chosen.
@@ -22,6 +24,8 @@ void QmlTestSetup::qmlEngineAvailable(QQmlEngine* engine) {
     engine->rootContext()->setContextProperty(QStringLiteral("myModel"), model);
     engine->rootContext()->setContextProperty(QStringLiteral("imageDigest"),
                                               new ImageDigest(engine));
+    engine->rootContext()->setContextProperty(QStringLiteral("heldKey"), new HeldKey(engine));
+    engine->rootContext()->setContextProperty(QStringLiteral("warningLog"), new WarningLog(engine));
     publishBrandLinks(engine->rootContext());
     QObject::connect(engine, &QQmlEngine::quit, key,
                      [key] { key->calls()->record(QStringLiteral("Qt.quit")); });

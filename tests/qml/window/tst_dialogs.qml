@@ -181,5 +181,34 @@ Item {
             else
                 verify(dialog.visible)
         }
+
+        // Escape in a dialog with one control does what that control does; in one with none it
+        // does nothing, and raises no script error.
+        function test_escape_data() {
+            return [
+                { tag: "update tip: its OK asks the model", file: "UpdateTipDialog.qml",
+                  call: "closeTipUpdate", closes: false },
+                { tag: "Bluetooth pairing tip: its OK closes it", file: "BluetoothRepairTip.qml",
+                  call: "", closes: true },
+                { tag: "switch tip: nothing", file: "GlobalTips.qml", call: "", closes: false },
+                { tag: "Bluetooth start tip: nothing", file: "StartUpdateTip.qml", call: "",
+                  closes: false },
+                { tag: "result popup: nothing", file: "GlobalMessageBox.qml", call: "",
+                  closes: false },
+            ]
+        }
+
+        function test_escape(data) {
+            open(data.file)
+            warningLog.take()
+            keyClick(Qt.Key_Escape)
+            compare(warningLog.take(), [], "no warning")
+            if (data.call !== "")
+                compare(myModel.calls.count(data.call), 1, data.call)
+            if (data.closes)
+                tryCompare(dialog, "visible", false)
+            else
+                verify(dialog.opened, "still open")
+        }
     }
 }

@@ -143,8 +143,13 @@ Item {
             }
             verify(within(focused(), page()), "the shown page has the keys")
             tab(data.backwards)
-            verify(focused().activeFocusOnTab && within(focused(), innerPage()),
-                   "a control of the page has the keys, not " + focused())
+            // The navigation's entries come after the page's controls, and Shift+Tab reaches the
+            // last of them first.
+            if (data.backwards)
+                compare(focused().objectName, "navEntry2")
+            else
+                verify(focused().activeFocusOnTab && within(focused(), innerPage()),
+                       "a control of the page has the keys, not " + focused())
             verify(marked(), "and shows its mark")
         }
 
@@ -314,7 +319,6 @@ Item {
                 var key = backwards ? ", Shift+Tab" : ", Tab"
                 out.push({ tag: "update tip" + key, tip: "updateTip", backwards: backwards })
                 out.push({ tag: "pairing tip" + key, tip: "repairTip", backwards: backwards })
-                out.push({ tag: "Bluetooth page after its start tip" + key, backwards: backwards })
             }
             return out
         }
@@ -329,16 +333,6 @@ Item {
                 var tip = Find.child(page(), "repairTip")
                 cvorKey.isOperatorSuccess(true)
                 tryCompare(tip, "opened", true)
-            } else {
-                // The start tip hands the keys back to the button that opened it, unmarked.
-                click(Find.child(screen, "navEntry2"))
-                var start = Find.child(innerPage(), "startUpdateButton")
-                click(start)
-                var startTip = Find.child(innerPage(), "startUpdateTip")
-                tryCompare(startTip, "opened", true)
-                cvorKey.okIsClick()
-                tryCompare(startTip, "visible", false)
-                tryVerify(function() { return start.activeFocus })
             }
             verify(focused().activeFocusOnTab, "a control has the keys")
             verify(!marked(), "without a mark before the key")
@@ -387,6 +381,70 @@ Item {
             // The up-to-date view has no control for Tab: it stays on what is shown.
             tab(false)
             verify(focused().visible, "Tab reaches nothing hidden")
+        }
+
+        // Escape in a tip without Cancel, opened by a click, does nothing; once the device's
+        // answer closes the tip, the button that opened it has the keys back without a mark.
+        function test_escape_in_a_tip_without_cancel_data() {
+            return [
+                { tag: "switch tip", cos: true, entry: "navEntry1", tip: "globalTips",
+                  open: function() {
+                      click(Find.child(innerPage(), "confirmBox"))
+                      var ok = Find.child(Find.child(innerPage(), "updateView"), "okButton")
+                      click(ok)
+                      return ok
+                  }, answer: function() { cvorKey.userCancelSignal() } },
+                { tag: "Bluetooth start tip", blue: true, entry: "navEntry2", tip: "startUpdateTip",
+                  open: function() {
+                      var start = Find.child(innerPage(), "startUpdateButton")
+                      click(start)
+                      return start
+                  }, answer: function() { cvorKey.okIsClick() } },
+            ]
+        }
+
+        function test_escape_in_a_tip_without_cancel(data) {
+            show({ isCosNeedUpdate: !!data.cos, isBlueTootNeedUpdate: !!data.blue })
+            click(Find.child(screen, data.entry))
+            var opener = data.open()
+            var tip = Find.child(innerPage(), data.tip)
+            tryCompare(tip, "opened", true)
+            warningLog.take()
+            keyClick(Qt.Key_Escape)
+            compare(warningLog.take(), [], "no warning")
+            verify(tip.opened, "Escape closes nothing")
+            data.answer()
+            tryCompare(tip, "visible", false)
+            tryVerify(function() { return opener.activeFocus }, 5000, "the keys are back")
+            verify(!marked(), "without a mark")
+        }
+
+        // The navigation entries by keys: Tab reaches each, marked, and Space or Return opens its
+        // page (starting from another page, so that each opening is seen).
+        function test_navigation_entries_by_keys_data() {
+            var pages = ["PageAppList.qml", "PageCosManager.qml", "BlueToothManager.qml"]
+            var out = []
+            for (var i = 0; i < 3; ++i)
+                for (var key of ["Space", "Return", "Enter"])
+                    out.push({ tag: "navEntry" + i + ", " + key, entry: i, page: pages[i],
+                               from: i === 0 ? "navEntry1" : "",
+                               key: key === "Space" ? Qt.Key_Space
+                                    : key === "Return" ? Qt.Key_Return : Qt.Key_Enter })
+            return out
+        }
+
+        function test_navigation_entries_by_keys(data) {
+            show({})
+            if (data.from)
+                click(Find.child(screen, data.from))
+            var entry = Find.child(screen, "navEntry" + data.entry)
+            for (var t = 0; t < 30 && focused() !== entry; ++t)
+                tab(false)
+            verify(focused() === entry, "Tab reaches the entry")
+            verify(marked(), "marked")
+            keyClick(data.key)
+            compare(screen.currentPage, data.page)
+            verify(within(focused(), page()), "the page opened has the keys")
         }
     }
 }

@@ -300,22 +300,27 @@ Item {
             return true
         }
 
-        // prepare: the clicks before the keys; visits: the controls that Tab then reaches.
+        // prepare: the clicks before the keys; visits: the controls that Tab then reaches, the
+        // navigation's entries after the page's controls.
         function test_tab_reaches_only_shown_controls_data() {
+            var navigation = ["navEntry0", "navEntry1", "navEntry2"]
             return [
                 { tag: "applet page, Installed tab", prepare: [],
                   visits: ["tab0", "tab1", "logButton", "BTC.updateButton", "BTC.uninstallButton",
                            "BTC.versionInfoButton", "U2F.updateButton", "U2F.uninstallButton",
-                           "U2F.versionInfoButton", "tab0"] },
+                           "U2F.versionInfoButton"].concat(navigation, ["tab0"]) },
                 { tag: "applet page, Not Installed tab", prepare: ["tab1"],
-                  visits: ["logButton", "ETH.installButton", "ETH.versionInfoButton", "tab0", "tab1"] },
+                  visits: ["logButton", "ETH.installButton", "ETH.versionInfoButton"].concat(
+                              navigation, ["tab0", "tab1"]) },
                 { tag: "firmware page, update offered", cos: true, prepare: ["navEntry1", "confirmBox"],
-                  visits: ["okButton", "confirmBox", "okButton"] },
-                { tag: "firmware page, up to date", prepare: ["navEntry1"], visits: ["", ""] },
+                  visits: ["okButton"].concat(navigation, ["confirmBox", "okButton"]) },
+                { tag: "firmware page, up to date", prepare: ["navEntry1"],
+                  visits: navigation.concat(["navEntry0"]) },
+                // In bootloader mode no entry opens a page.
                 { tag: "bootloader page", boot: true, prepare: [],
                   visits: ["switchBackButton", "startUpdateButton", "switchBackButton"] },
                 { tag: "Bluetooth page", blue: true, prepare: ["navEntry2"],
-                  visits: ["startUpdateButton", "startUpdateButton"] },
+                  visits: ["startUpdateButton"].concat(navigation, ["startUpdateButton"]) },
             ]
         }
 

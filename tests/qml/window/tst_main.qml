@@ -49,18 +49,52 @@ TestCase {
         compare(Qt.size(window.maximumWidth, window.maximumHeight), Qt.size(980, 600))
     }
 
-    // A close from the desktop (window manager, Alt+F4) is refused while an operation runs, as
-    // the quit button is under the busy overlay.
-    function test_close_is_refused_while_busy() {
-        send([["cvorKey", "changeIsInsert", true, false],
-              ["myModel", "changedIsVerifySuccess", true, ""]])
-        compare(screen(), "MainUI.qml")
+    // A close from the desktop (window manager, Alt+F4) or from a quit button is refused while
+    // an operation runs, whichever screen shows: the start screen shows during a verification,
+    // and during an install once a second device is plugged.
+    function test_close_is_refused_while_busy_data() {
+        var screens = [
+            { tag: "main screen", steps: [["cvorKey", "changeIsInsert", true, false],
+                                          ["myModel", "changedIsVerifySuccess", true, ""]],
+              screen: "MainUI.qml" },
+            { tag: "start screen, verifying", steps: [["cvorKey", "changeIsInsert", true, false],
+                                                      ["myModel", "changedIsverifying", true]],
+              screen: "NoneKey.qml" },
+            { tag: "start screen, a second device during an install",
+              steps: [["cvorKey", "changeIsInsert", true, false],
+                      ["myModel", "changedIsVerifySuccess", true, ""],
+                      ["cvorKey", "changeBusy", true],
+                      ["cvorKey", "changeIsInsert", true, true]],
+              screen: "NoneKey.qml" },
+        ]
+        var out = []
+        for (var s of screens) {
+            out.push({ tag: s.tag + ", the desktop's close", steps: s.steps, screen: s.screen,
+                       quitButton: false })
+            // The main screen's quit button lies under the busy overlay.
+            if (s.screen === "NoneKey.qml")
+                out.push({ tag: s.tag + ", its quit button", steps: s.steps, screen: s.screen,
+                           quitButton: true })
+        }
+        return out
+    }
+
+    function test_close_is_refused_while_busy(data) {
         tryVerify(function() { return window.visible })
         cvorKey.changeBusy(true)
-        window.close()
+        send(data.steps)
+        compare(screen(), data.screen)
+        var close = function() {
+            if (data.quitButton)
+                mouseClick(Find.child(window.contentItem, "quitButton"))
+            else
+                window.close()
+        }
+        close()
         verify(window.visible, "refused while busy")
+        compare(cvorKey.calls.count("Qt.quit"), 0, "the program is not ended")
         cvorKey.changeBusy(false)
-        window.close()
+        close()
         verify(!window.visible, "closes once the operation has ended")
     }
 

@@ -47,8 +47,9 @@ Item {
             var holder = createTemporaryObject(holderComponent, root, properties || {})
             screen = holder.screen
             verify(screen)
-            // The list lays its entries out on the next frame.
-            tryVerify(function() { return entry(2) !== null })
+            // The list lays its entries out on the next frame; a popup host has none.
+            if (!holder.hostOnly)
+                tryVerify(function() { return entry(2) !== null })
             return holder
         }
 
@@ -311,10 +312,11 @@ Item {
             tryCompare(tip, "opened", true)
             compare(Find.child(tip, "firmwareLine").text, data.cosLine)
             compare(Find.child(tip, "bluetoothLine").text, data.blueLine)
+            // Escape does what its only control does.
             keyClick(Qt.Key_Escape)
-            verify(tip.visible, "Escape does not close it")
-            mouseClick(Find.child(tip, "okButton"))
             compare(myModel.calls.count("closeTipUpdate"), 1)
+            mouseClick(Find.child(tip, "okButton"))
+            compare(myModel.calls.count("closeTipUpdate"), 2)
             verify(tip.visible, "the model closes it")
             cvorKey.closeTipUpdate()
             tryCompare(tip, "visible", false)
