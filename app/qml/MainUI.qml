@@ -25,7 +25,8 @@ Rectangle {
     property int myCurrentValue: 0
     // As the window knew it when the screen was made; each changeBusy after that.
     property bool isBusy: parent ? !!parent.isBusy : false
-    property string logText: ""
+    // The window's user log; a popup host shows none.
+    readonly property string logText: parent && parent.logText !== undefined ? parent.logText : ""
     // The file of the page in the page area, empty while none is loaded.
     property string currentPage: ""
     readonly property bool cosVersionUsable: myModel.getCosVersionForInt()
@@ -508,9 +509,6 @@ Rectangle {
         }
         function onChangeBusy(isRunning) {
             mainUI.isBusy = isRunning
-        }
-        function onChangeLogText(msg) {
-            mainUI.logText = msg + "\n\n" + mainUI.logText
         }
     }
 

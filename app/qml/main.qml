@@ -22,6 +22,10 @@ ApplicationWindow {
     // The program's busy state, followed from the start, so that a main screen made while it is
     // up (by the verification, whose busy state lasts into the rows) shows the overlay at once.
     property bool isBusyNow: false
+    // The user log of this run, newest line first. The window keeps it, not the main screen, so a
+    // line told while the start screen shows (a device gone in the middle of an operation) is in
+    // the log view once the main screen is back.
+    property string logText: ""
 
     // The main screen while one verified device is present, and throughout a mode switch.
     readonly property bool showsMainScreen: isDeviceSwitching
@@ -40,6 +44,7 @@ ApplicationWindow {
         property bool isInsert: mainWindow.isInsert
         property bool isMoreKey: mainWindow.isMoreKeyNow
         property bool isBusy: mainWindow.isBusyNow
+        property string logText: mainWindow.logText
         source: mainWindow.showsMainScreen ? "MainUI.qml" : "NoneKey.qml"
     }
 
@@ -85,6 +90,7 @@ ApplicationWindow {
                 mainWindow.isVerifySuccessNow = false
         }
         function onChangeBusy(isRunning) { mainWindow.isBusyNow = isRunning }
+        function onChangeLogText(msg) { mainWindow.logText = msg + "\n\n" + mainWindow.logText }
         function onChangeIsSwitching(isSwitching) {
             if (mainWindow.isDeviceSwitching !== isSwitching)
                 mainWindow.isDeviceSwitching = isSwitching

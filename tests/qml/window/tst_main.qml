@@ -118,6 +118,20 @@ TestCase {
         verify(!overlay.visible)
     }
 
+    // The window keeps the user log, newest line first: a line told while the start screen shows
+    // (a device gone in the middle of a switch) is in the log view once the main screen is back.
+    function test_log_lines_told_on_the_start_screen_stay() {
+        send([["cvorKey", "changeIsInsert", true, false], ["myModel", "changedIsVerifySuccess", true, ""]])
+        cvorKey.changeLogText("A")
+        send([["cvorKey", "changeIsInsert", false, false]])
+        compare(screen(), "NoneKey.qml")
+        cvorKey.changeLogText("B")
+        send([["cvorKey", "changeIsInsert", true, false], ["myModel", "changedIsVerifySuccess", true, ""]])
+        compare(screen(), "MainUI.qml")
+        compare(Find.child(window.contentItem, "mainUI").logText, "B\n\nA\n\n")
+        compare(Find.child(window.contentItem, "logTextArea").text, "B\n\nA\n\n")
+    }
+
     function test_watching_starts_after_a_second() {
         compare(cvorKey.calls.count("monitorThread"), 0)
         tryVerify(function() { return cvorKey.calls.count("monitorThread") === 1 }, 5000)

@@ -18,6 +18,7 @@ Item {
             property bool isCosNeedUpdate: false
             property bool isBlueTootNeedUpdate: false
             property bool isDeviceSwitching: false
+            property string logText: ""
             property bool hostOnly: false
             property alias screen: screenLoader.item
             anchors.fill: parent
@@ -28,6 +29,7 @@ Item {
                 property alias isCosNeedUpdate: holder.isCosNeedUpdate
                 property alias isBlueTootNeedUpdate: holder.isBlueTootNeedUpdate
                 property alias isDeviceSwitching: holder.isDeviceSwitching
+                property alias logText: holder.logText
                 sourceComponent: MainUI { isPopupHostOnly: holder.hostOnly }
             }
             id: holder
@@ -194,11 +196,9 @@ Item {
             window.y = y
         }
 
-        function test_log_lines_newest_first() {
-            make()
-            cvorKey.changeLogText("A")
-            cvorKey.changeLogText("B")
-            compare(screen.logText, "B\n\nA\n\n")
+        function test_log_view_shows_the_window_log() {
+            var holder = make()
+            holder.logText = "B\n\nA\n\n"
             page().item.clickLogBtn()
             var view = Find.child(screen, "logView")
             tryCompare(view, "opened", true)
@@ -215,9 +215,9 @@ Item {
 
         // As a user does it: the Log button, then the arrow keys; nothing else gives focus.
         function test_log_view_scrolls_with_the_arrow_keys() {
-            make()
+            var holder = make()
             for (var i = 0; i < 80; ++i)
-                cvorKey.changeLogText("line " + i)
+                holder.logText = "line " + i + "\n\n" + holder.logText
             mouseClick(Find.child(page().item, "logButton"))
             var view = Find.child(screen, "logView")
             tryCompare(view, "opened", true)
@@ -409,11 +409,9 @@ Item {
             myModel.emitDataChanged()
             myModel.jumpToApplicationPage()
             cvorKey.changeBusy(true)
-            cvorKey.changeLogText("A")
             cvorKey.showTipUpdate()
             compare(page().item, null)
             verify(!Find.child(screen, "busyOverlay").visible)
-            compare(screen.logText, "")
             verify(!Find.child(screen, "updateTip").visible)
         }
     }
