@@ -2,15 +2,12 @@
 // the file and gives the system's reason, under the client's own code, so that it is never taken
 // for the server's failure.
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "clientfixture.h"
-#include "readonlyfolder.h"
-#include "smalldisk.h"
+#include "unwritablefolder.h"
 
 using namespace vorlanewallet;
 
@@ -73,11 +70,6 @@ const std::vector<FileCase> kFiles = {
      }},
 };
 
-enum class Fault { ReadOnly, Full };
-
-void PrintTo(Fault fault, std::ostream* os) {
-    *os << (fault == Fault::ReadOnly ? "read-only" : "full");
-}
 void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 
 // The working directory moves into a folder of its own, which refuses writes on demand.
@@ -85,53 +77,41 @@ class UnwritableFolderTest : public ClientTest {
 protected:
     void TearDown() override {
         std::filesystem::current_path(m_outside);
-        m_readOnly.reset();
-        m_disk.reset();
+        m_folder.reset();
         ClientTest::TearDown();
     }
 
-    void enterFolder(Fault fault) {
+    void enterFolder(FolderFault fault) {
         m_outside = std::filesystem::current_path();
         const QString path = QString::fromStdString((m_outside / "folder").string());
-        if (fault == Fault::ReadOnly) {
-            m_readOnly = std::make_unique<ReadOnlyFolder>(path);
-        } else {
-            m_disk = std::make_unique<SmallDisk>(path);
-            if (!m_disk->held())
-                GTEST_SKIP() << "no full disk here: " << m_disk->why().toStdString();
-        }
+        m_folder = std::make_unique<UnwritableFolder>(path, fault);
+        if (!m_folder->held()) GTEST_SKIP() << m_folder->why().toStdString();
         std::filesystem::current_path(path.toStdString());
     }
 
     // Nothing can be written from now on; `m_reason` is the system's word for it.
-    void refuseWrites(Fault fault) {
-        if (fault == Fault::Full) {
-            ASSERT_TRUE(m_disk->fill());
-            m_reason = std::strerror(ENOSPC);
-        } else if (m_readOnly->makeReadOnly()) {
-            m_reason = m_readOnly->reason().toStdString();
-        } else {
-            GTEST_SKIP() << "no read-only folder here: " << m_readOnly->why().toStdString();
-        }
+    void refuseWrites() {
+        if (!m_folder->refuseWrites()) GTEST_SKIP() << m_folder->why().toStdString();
+        m_reason = m_folder->reason().toStdString();
     }
 
     std::string m_reason;
 
 private:
     std::filesystem::path m_outside;
-    std::unique_ptr<ReadOnlyFolder> m_readOnly;
-    std::unique_ptr<SmallDisk> m_disk;
+    std::unique_ptr<UnwritableFolder> m_folder;
 };
 
-class UnwritableScriptFile : public UnwritableFolderTest,
-                             public ::testing::WithParamInterface<std::tuple<Fault, FileCase>> {};
+class UnwritableScriptFile
+    : public UnwritableFolderTest,
+      public ::testing::WithParamInterface<std::tuple<FolderFault, FileCase>> {};
 
 TEST_P(UnwritableScriptFile, TheRecordNamesTheFileAndTheSystemsReason) {
     const auto& [fault, c] = GetParam();
     const Pipe pipe = openPipe(c.env);
     enterFolder(fault);
     if (IsSkipped()) return;
-    refuseWrites(fault);
+    refuseWrites();
     if (IsSkipped() || HasFatalFailure()) return;
 
     const Outcome outcome = c.call(*m_client, pipe);
@@ -145,12 +125,11 @@ TEST_P(UnwritableScriptFile, TheRecordNamesTheFileAndTheSystemsReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnwritableScriptFile,
-                         ::testing::Combine(::testing::Values(Fault::ReadOnly, Fault::Full),
+                         ::testing::Combine(::testing::Values(FolderFault::ReadOnly,
+                                                              FolderFault::Full),
                                             ::testing::ValuesIn(kFiles)),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param) == Fault::ReadOnly
-                                                    ? "ReadOnly_"
-                                                    : "Full_") +
+                             return std::string(nameOf(std::get<0>(info.param))) + "_" +
                                     std::get<1>(info.param).name;
                          });
 
@@ -158,8 +137,8 @@ TEST_F(UnwritableFolderTest, ARefusalKeepsTheServersCode) {
     const Pipe pipe = openPipe();
     m_server.controls().set(vorsim::SimMethod::getScript,
                             {std::string("000100"), false, {}, false});
-    enterFolder(Fault::ReadOnly);
-    refuseWrites(Fault::ReadOnly);
+    enterFolder(FolderFault::ReadOnly);
+    refuseWrites();
     if (IsSkipped() || HasFatalFailure()) return;
     const ScriptResult r = m_client->getScriptInfo(pipe.sessionID, kSerial, kBtc, "1.0.21",
                                                    pipe.recipt, SCRIPT_UNINSTALL, false);

@@ -6,9 +6,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,8 +14,7 @@
 
 #include "firmwareroadfixture.h"
 #include "loggedlinegate.h"
-#include "readonlyfolder.h"
-#include "smalldisk.h"
+#include "unwritablefolder.h"
 #include "vorlanewallet.pb.h"
 
 namespace {
@@ -30,8 +27,6 @@ const std::vector<std::string> kServerFailureLines = {
     "log:Unknown error, please try again.",
 };
 
-enum class Fault { ReadOnly, Full };
-
 class ScriptFileRoad;
 
 struct ScriptFileCase {
@@ -42,9 +37,6 @@ struct ScriptFileCase {
     std::string failed;  // the road's own failure event
 };
 
-void PrintTo(Fault fault, std::ostream* os) {
-    *os << (fault == Fault::ReadOnly ? "read-only" : "full");
-}
 void PrintTo(const ScriptFileCase& c, std::ostream* os) { *os << c.name; }
 
 class ScriptFolderRoad : public FirmwareRoad {
@@ -54,29 +46,18 @@ public:
 
 protected:
     // The program's folder becomes one that can refuse writes, before the program starts.
-    void moveToAFolderOfItsOwn(Fault fault) {
+    void moveToAFolderOfItsOwn(FolderFault fault) {
         const QString path = QDir::current().filePath("folder");
-        if (fault == Fault::ReadOnly) {
-            m_readOnly = std::make_unique<ReadOnlyFolder>(path);
-        } else {
-            m_disk = std::make_unique<SmallDisk>(path);
-            if (!m_disk->held())
-                GTEST_SKIP() << "no full disk here: " << m_disk->why().toStdString();
-        }
+        m_folder = std::make_unique<UnwritableFolder>(path, fault);
+        if (!m_folder->held()) GTEST_SKIP() << m_folder->why().toStdString();
         ASSERT_TRUE(QFile::copy("ip_config.info", path + "/ip_config.info"));
         ASSERT_TRUE(QDir::setCurrent(path));
     }
 
     // Nothing can be written there from now on; `m_reason` is the system's word for it.
-    void refuseWrites(Fault fault) {
-        if (fault == Fault::Full) {
-            ASSERT_TRUE(m_disk->fill());
-            m_reason = std::strerror(ENOSPC);
-        } else if (m_readOnly->makeReadOnly()) {
-            m_reason = m_readOnly->reason().toStdString();
-        } else {
-            GTEST_SKIP() << "no read-only folder here: " << m_readOnly->why().toStdString();
-        }
+    void refuseWrites() {
+        if (!m_folder->refuseWrites()) GTEST_SKIP() << m_folder->why().toStdString();
+        m_reason = m_folder->reason().toStdString();
     }
 
     // The line that tells of `file` in the program's folder.
@@ -86,12 +67,12 @@ protected:
     }
 
     std::string m_reason;
-    std::unique_ptr<ReadOnlyFolder> m_readOnly;
-    std::unique_ptr<SmallDisk> m_disk;
+    std::unique_ptr<UnwritableFolder> m_folder;
 };
 
-class ScriptFileRoad : public ScriptFolderRoad,
-                       public ::testing::WithParamInterface<std::tuple<Fault, ScriptFileCase>> {};
+class ScriptFileRoad
+    : public ScriptFolderRoad,
+      public ::testing::WithParamInterface<std::tuple<FolderFault, ScriptFileCase>> {};
 
 TEST_P(ScriptFileRoad, TellsTheFileAndTheReasonNotTheServer) {
     const auto& [fault, c] = GetParam();
@@ -101,7 +82,7 @@ TEST_P(ScriptFileRoad, TellsTheFileAndTheReasonNotTheServer) {
         startInBootloader();
     else
         startVerifiedWithRows();
-    refuseWrites(fault);
+    refuseWrites();
     if (IsSkipped() || HasFatalFailure()) return;
     clearRecords();
     const vorsim::TokenState before = m_token->state();
@@ -153,22 +134,21 @@ const std::vector<ScriptFileCase> kRoads = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Roads, ScriptFileRoad,
-                         ::testing::Combine(::testing::Values(Fault::ReadOnly, Fault::Full),
+                         ::testing::Combine(::testing::Values(FolderFault::ReadOnly,
+                                                              FolderFault::Full),
                                             ::testing::ValuesIn(kRoads)),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param) == Fault::ReadOnly
-                                                    ? "ReadOnly_"
-                                                    : "Full_") +
+                             return std::string(nameOf(std::get<0>(info.param))) + "_" +
                                     std::get<1>(info.param).name;
                          });
 
 // The disk is full when the bootloader script comes and has room again by the time the firmware
 // script does: the firmware is not written over the bootloader that did not update.
 TEST_F(ScriptFolderRoad, ABootloaderScriptNotStoredStopsTheUpdate) {
-    moveToAFolderOfItsOwn(Fault::Full);
+    moveToAFolderOfItsOwn(FolderFault::Full);
     if (IsSkipped() || HasFatalFailure()) return;
     startInBootloader();
-    refuseWrites(Fault::Full);
+    refuseWrites();
     if (HasFatalFailure()) return;
     clearRecords();
     LoggedLineGate bootloaderNotStored(QStringLiteral("cosUpdateScript failed:"));
@@ -176,7 +156,7 @@ TEST_F(ScriptFolderRoad, ABootloaderScriptNotStoredStopsTheUpdate) {
     m_model->cosUpdateScriptThread();
     ASSERT_TRUE(bootloaderNotStored.waitReached(std::chrono::seconds(30)))
         << dump(m_timeline.events());
-    m_disk->free();
+    m_folder->giveRoomBack();
     bootloaderNotStored.open();
 
     ASSERT_TRUE(waitForEvent("cosFailed")) << dump(m_timeline.events());
