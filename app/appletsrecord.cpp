@@ -12,6 +12,13 @@
 
 namespace {
 
+// Waits for the lock; the error number of a failure, 0 once held.
+int lockExclusive(int fd) {
+    while (::flock(fd, LOCK_EX) != 0)
+        if (errno != EINTR) return errno;
+    return 0;
+}
+
 // Held from its making to its end; one in each program, and in each use of the same program.
 class RecordLock {
 public:
@@ -19,12 +26,8 @@ public:
         const QByteArray name = QFile::encodeName(path);
         m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (m_fd < 0) m_fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-        int result = -1;
-        if (m_fd >= 0) do
-                result = ::flock(m_fd, LOCK_EX);
-            while (result != 0 && errno == EINTR);
-        if (result != 0) {
-            m_error = errno;
+        m_error = m_fd < 0 ? errno : lockExclusive(m_fd);
+        if (m_error != 0) {
             qDebug().noquote() << "appletsToRestore: cannot lock" << path << ":"
                                << QString::fromLocal8Bit(std::strerror(m_error));
         }

@@ -115,13 +115,6 @@ void tell(RecordRead* read, RecordRead state) {
 
 AppletsToRestore loadAppletsToRestore(const QString& path, RecordRead* read) {
     QFile file(path);
-    // A link that leads nowhere may stand for a record kept where it cannot be reached now.
-    if (QFileInfo(path).isSymLink() && !file.exists()) {
-        qDebug().noquote() << "appletsToRestore: cannot read" << path
-                           << ": a link to a file that is not there";
-        tell(read, RecordRead::Unreadable);
-        return {};
-    }
     if (!file.exists()) {
         qDebug().noquote() << "appletsToRestore: no file, nothing to restore";
         tell(read, RecordRead::Missing);

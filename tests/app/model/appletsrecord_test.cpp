@@ -1,6 +1,9 @@
 #include "appletsrecord.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <optional>
@@ -37,6 +40,26 @@ const AppletsOfDevice kFirstApplets = {{kU2f, {"U2F", "1.0.21"}}, {kBtc, {"BTC",
 const AppletsOfDevice kSecondApplets = {{kBtc, {"BTC", "1.0.21"}}};
 
 class RecordOwner : public InTemporaryWorkDir<> {};
+
+// Whether another program could take the lock beside the record now.
+bool lockFree() {
+    const int fd = ::open("appletsToRestore.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const bool free = fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (fd >= 0) ::close(fd);
+    return free;
+}
+
+TEST_F(RecordOwner, ReadsDecidesAndWritesUnderTheLockBesideTheFile) {
+    AppletsRecord record;
+    std::optional<bool> freeMeanwhile;
+    const AppletsRecord::Decision decide = [&](const AppletsToRestore& toRestore) {
+        freeMeanwhile = lockFree();
+        return recording(kFirst, kFirstApplets)(toRestore);
+    };
+    EXPECT_EQ(record.change(decide, false).write, RecordWrite::Written);
+    EXPECT_EQ(freeMeanwhile, false);
+    EXPECT_TRUE(lockFree());
+}
 
 // Two programs in one folder, each with its own owner, take turns.
 TEST_F(RecordOwner, AnotherOwnersEntriesSurviveEachChange) {
