@@ -213,6 +213,8 @@ private:
     QString recordLine(const QString& key) const;
     // Tells a damaged record, and an unreadable one when `unreadableToo`.
     void tellRead(const AppletsRecord::Use& use, bool unreadableToo);
+    // What is to be restored on the device of `serial`; none while the record cannot be read,
+    // which the user is told of when `tellUnreadable`.
     AppletsOfDevice appletsToRestoreOf(const std::string& serial, bool tellUnreadable = false);
     // Applets back on the device, or uninstalled by the user, leave its record; what the file
     // is owed is written too. True once the file lists none of `aids` for the device and has
