@@ -74,10 +74,7 @@ AppletsRecord::Use AppletsRecord::change(const Decision& decide, bool owedOnFail
     Use use;
     use.file = loadAppletsToRestore(m_path, &use.read);
     use.lasting = !m_syncOwed;
-    if (use.read == RecordRead::Unreadable) {
-        use.file.clear();
-        return use;
-    }
+    if (use.read == RecordRead::Unreadable) return use;
     use.toRestore = use.file;
     applyChanges(use.toRestore, m_owed);
     const AppletsToRestore owedOnly = use.toRestore;
