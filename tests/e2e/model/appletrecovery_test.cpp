@@ -1311,9 +1311,10 @@ TEST_F(AppletRecovery, TwoProgramsInOneFolderKeepEachOthersEntries) {
     first->unplug();
     ASSERT_TRUE(waitForEvent("insert:false:false")) << dump(m_timeline.events());
 
+    // Outlives the other copy, whose watch tells it of the devices to the end.
+    Timeline idle;
     std::unique_ptr<AppletListModel> other = std::make_unique<AppletListModel>();
     other->key().monitorThread();
-    Timeline idle;
     takeTurn(other, idle);
     vorsim::TokenOptions options = genuineToken();
     options.state.serial = kOtherSerial;
