@@ -22,6 +22,7 @@
 
 #include "appletinforecord.h"
 #include "appletlistitem.h"
+#include "appletsrecord.h"
 #include "appletstorestore.h"
 #include "cvorkey.h"
 #include "flowlock.h"
@@ -208,15 +209,16 @@ private:
     // again, and its entry keeps what it held before the switch and the recorded applets the
     // device no longer holds.
     void undoRecordOfSwitch(VOR_UINT16 deviceID);
-    // The record, read from its file on first use; null while the file cannot be read, which
-    // is then read again at the next use and never written over. With m_restoreMutex held.
-    AppletsToRestore* restoreRecord();
-    // Writes the record as it is; the file stays stale, and the user is told, until a write
-    // succeeds. With m_restoreMutex held.
-    void writeRecord();
-    AppletsOfDevice appletsToRestoreOf(const std::string& serial);
-    // Applets back on the device, or uninstalled by the user, leave its record; a rewrite that
-    // failed before is tried again. True once the file lists none of `aids` for the device.
+    // A line telling of the record, with the path of its file, so that the user can mend it.
+    QString recordLine(const QString& key) const;
+    // Tells a damaged record, and an unreadable one when `unreadableToo`.
+    void tellRead(const AppletsRecord::Use& use, bool unreadableToo);
+    // What is to be restored on the device of `serial`; none while the record cannot be read,
+    // which the user is told of when `tellUnreadable`.
+    AppletsOfDevice appletsToRestoreOf(const std::string& serial, bool tellUnreadable = false);
+    // Applets back on the device, or uninstalled by the user, leave its record; what the file
+    // is owed is written too. True once the file lists none of `aids` for the device and has
+    // lasted.
     bool forgetApplets(const std::string& serial, const std::set<std::string>& aids);
     void runCosUpdate(const std::string& cosVersionStr);
     void runToothUpdate(const std::string& toothVersionStr);
@@ -280,24 +282,18 @@ private:
     ConvertScriptResult m_convertScriptInfo;
     UpdateScriptResult m_serverCosUpdateScriptInfo;
     UpdateScriptResult m_serverBlueToothUpdateScriptInfo;
-    // The applets to restore, mirrored in kAppletsToRestoreFile (not yet read until
-    // m_recordLoaded; the file stale while m_recordUnsaved, holding m_recordOnDisk), and the
-    // switch to come.
+    AppletsRecord m_record;
+    // The switch to come, and what the last switch's record replaced.
     struct PendingSwitch {
         std::string serial;
         AppletsOfDevice offered;  // name and newest version of each applet the server offers
     };
-    // What the last switch's record replaced: the device's entry, or none.
+    // The device's entry, or none.
     struct RecordedSwitch {
         std::string serial;
         std::optional<AppletsOfDevice> before;
     };
-    std::mutex m_restoreMutex;
-    AppletsToRestore m_appletsToRestore;
-    AppletsToRestore m_recordOnDisk;
-    bool m_recordLoaded = false;
-    bool m_recordUnsaved = false;
-    bool m_recordUnreadable = false;  // the user was told; the file is read again at each use
+    std::mutex m_restoreMutex;  // guards the two below
     std::optional<PendingSwitch> m_pendingSwitch;
     std::optional<RecordedSwitch> m_recordedSwitch;
 

@@ -39,28 +39,14 @@ void AppletListModel::noteSwitch(bool isGetVM2BL) {
     m_pendingSwitch = std::move(pending);
 }
 
-AppletsToRestore* AppletListModel::restoreRecord() {
-    if (!m_recordLoaded) {
-        RecordRead read = RecordRead::Missing;
-        AppletsToRestore loaded = loadAppletsToRestore(kAppletsToRestoreFile, &read);
-        if ((read == RecordRead::Unreadable && !m_recordUnreadable) || read == RecordRead::Damaged)
-            m_key.LogToText(m_textMap.value(QStringLiteral("RestoreLog4")));
-        // What the file holds is not known: nothing may take its place.
-        m_recordUnreadable = read == RecordRead::Unreadable;
-        if (m_recordUnreadable) return nullptr;
-        m_appletsToRestore = std::move(loaded);
-        m_recordOnDisk = m_appletsToRestore;
-        m_recordLoaded = true;
-    }
-    return &m_appletsToRestore;
+QString AppletListModel::recordLine(const QString& key) const {
+    return m_textMap.value(key) + QLatin1Char(' ') +
+           m_textMap.value(QStringLiteral("RestoreLog8")) + m_record.path();
 }
 
-void AppletListModel::writeRecord() {
-    m_recordUnsaved = !saveAppletsToRestore(kAppletsToRestoreFile, m_appletsToRestore);
-    if (m_recordUnsaved)
-        m_key.LogToText(m_textMap.value(QStringLiteral("RestoreLog3")));
-    else
-        m_recordOnDisk = m_appletsToRestore;
+void AppletListModel::tellRead(const AppletsRecord::Use& use, bool unreadableToo) {
+    if (use.read == RecordRead::Damaged || (unreadableToo && use.read == RecordRead::Unreadable))
+        m_key.LogToText(recordLine(QStringLiteral("RestoreLog4")));
 }
 
 bool AppletListModel::recordAppletsBeforeSwitch(VOR_UINT16 deviceID) {
@@ -84,29 +70,27 @@ bool AppletListModel::recordAppletsBeforeSwitch(VOR_UINT16 deviceID) {
         return false;
     }
     if (installed.empty()) return true;
-    std::lock_guard<std::mutex> lock(m_restoreMutex);
-    const AppletsToRestore* current = restoreRecord();
-    if (current == nullptr) {
-        m_key.LogToText(m_textMap.value(QStringLiteral("RestoreLog2")));
-        return false;
-    }
-    AppletsToRestore updated = *current;
     RecordedSwitch recorded{serial, std::nullopt};
-    const auto earlier = updated.find(serial);
-    if (earlier != updated.end()) recorded.before = earlier->second;
-    AppletsOfDevice& applets = updated[serial];
-    for (const auto& applet : installed) {
-        const auto offered = pending->offered.find(applet.first);
-        applets[applet.first] =
-            offered == pending->offered.end() ? AppletToRestore() : offered->second;
-    }
-    if (!saveAppletsToRestore(kAppletsToRestoreFile, updated)) {
-        m_key.LogToText(m_textMap.value(QStringLiteral("RestoreLog2")));
+    const AppletsRecord::Use use = m_record.change(
+        [&](const AppletsToRestore& toRestore) {
+            const auto earlier = toRestore.find(serial);
+            if (earlier != toRestore.end()) recorded.before = earlier->second;
+            AppletsRecord::Changes changes;
+            for (const auto& applet : installed) {
+                const auto offered = pending->offered.find(applet.first);
+                changes[serial][applet.first] =
+                    offered == pending->offered.end() ? AppletToRestore() : offered->second;
+            }
+            return changes;
+        },
+        false);
+    tellRead(use, false);
+    // Refused also when the new record is in the file but not yet lasting.
+    if (use.read == RecordRead::Unreadable || use.write != RecordWrite::Written) {
+        m_key.LogToText(recordLine(QStringLiteral("RestoreLog2")));
         return false;
     }
-    m_appletsToRestore = std::move(updated);
-    m_recordOnDisk = m_appletsToRestore;
-    m_recordUnsaved = false;
+    std::lock_guard<std::mutex> lock(m_restoreMutex);
     m_recordedSwitch = std::move(recorded);
     qDebug().noquote() << "appletsToRestore: recorded" << installed.size() << "applets of"
                        << QString::fromStdString(serial);
@@ -116,51 +100,72 @@ bool AppletListModel::recordAppletsBeforeSwitch(VOR_UINT16 deviceID) {
 void AppletListModel::undoRecordOfSwitch(VOR_UINT16 deviceID) {
     AppletVersionMap held;
     const bool read = m_key.readEveryAppletVersion(deviceID, held);
-    std::lock_guard<std::mutex> lock(m_restoreMutex);
-    if (!m_recordedSwitch) return;
-    const RecordedSwitch recorded = std::move(*m_recordedSwitch);
-    m_recordedSwitch.reset();
+    std::optional<RecordedSwitch> recorded;
+    {
+        std::lock_guard<std::mutex> lock(m_restoreMutex);
+        recorded.swap(m_recordedSwitch);
+    }
+    if (!recorded) return;
+    const QString serial = QString::fromStdString(recorded->serial);
     // A device that cannot be asked may have erased anything: the record stays.
-    AppletsToRestore* record = read ? restoreRecord() : nullptr;
-    if (record == nullptr) {
-        qDebug().noquote() << "appletsToRestore: switch failed, record of"
-                           << QString::fromStdString(recorded.serial) << "kept";
+    if (!read) {
+        qDebug().noquote() << "appletsToRestore: switch failed, record of" << serial << "kept";
         return;
     }
-    AppletsOfDevice& applets = (*record)[recorded.serial];
-    for (auto it = applets.begin(); it != applets.end();) {
-        const bool earlier = recorded.before && recorded.before->count(it->first) > 0;
-        if (earlier) it->second = recorded.before->at(it->first);
-        it = !earlier && held.count(it->first) > 0 ? applets.erase(it) : std::next(it);
+    const AppletsRecord::Use use = m_record.change(
+        [&](const AppletsToRestore& toRestore) {
+            AppletsRecord::Changes changes;
+            const auto entry = toRestore.find(recorded->serial);
+            if (entry == toRestore.end()) return changes;
+            for (const auto& applet : entry->second) {
+                const auto earlier =
+                    recorded->before ? recorded->before->find(applet.first) : entry->second.end();
+                if (recorded->before && earlier != recorded->before->end())
+                    changes[recorded->serial][applet.first] = earlier->second;
+                else if (held.count(applet.first) > 0)
+                    changes[recorded->serial][applet.first] = std::nullopt;
+            }
+            return changes;
+        },
+        true);
+    tellRead(use, false);
+    if (use.read == RecordRead::Unreadable) {
+        qDebug().noquote() << "appletsToRestore: switch failed, record of" << serial << "kept";
+        return;
     }
-    if (applets.empty()) record->erase(recorded.serial);
-    qDebug().noquote() << "appletsToRestore: switch failed, record of"
-                       << QString::fromStdString(recorded.serial) << "follows the device";
-    writeRecord();
+    qDebug().noquote() << "appletsToRestore: switch failed, record of" << serial
+                       << "follows the device";
+    if (use.write != RecordWrite::Written)
+        m_key.LogToText(recordLine(QStringLiteral("RestoreLog3")));
 }
 
-AppletsOfDevice AppletListModel::appletsToRestoreOf(const std::string& serial) {
-    std::lock_guard<std::mutex> lock(m_restoreMutex);
-    const AppletsToRestore* record = restoreRecord();
-    if (record == nullptr) return {};
-    const auto found = record->find(serial);
-    return found == record->end() ? AppletsOfDevice() : found->second;
+AppletsOfDevice AppletListModel::appletsToRestoreOf(const std::string& serial,
+                                                    bool tellUnreadable) {
+    const AppletsRecord::Use use = m_record.read();
+    tellRead(use, tellUnreadable);
+    const auto found = use.toRestore.find(serial);
+    return found == use.toRestore.end() ? AppletsOfDevice() : found->second;
 }
 
 bool AppletListModel::forgetApplets(const std::string& serial, const std::set<std::string>& aids) {
-    std::lock_guard<std::mutex> lock(m_restoreMutex);
-    AppletsToRestore* record = restoreRecord();
-    if (record == nullptr) return false;
-    bool changed = false;
-    const auto found = record->find(serial);
-    if (found != record->end()) {
-        for (const std::string& aid : aids) changed |= found->second.erase(aid) > 0;
-        if (found->second.empty()) record->erase(found);
-    }
-    // A file left stale by a failed write is written again at the next chance.
-    if (changed || m_recordUnsaved) writeRecord();
-    const auto onDisk = m_recordOnDisk.find(serial);
-    if (onDisk == m_recordOnDisk.end()) return true;
+    const AppletsRecord::Use use = m_record.change(
+        [&](const AppletsToRestore& toRestore) {
+            AppletsRecord::Changes changes;
+            const auto found = toRestore.find(serial);
+            if (found != toRestore.end())
+                for (const std::string& aid : aids)
+                    if (found->second.count(aid) > 0) changes[serial][aid] = std::nullopt;
+            return changes;
+        },
+        true);
+    tellRead(use, false);
+    if (use.read == RecordRead::Unreadable) return false;
+    if (use.write != RecordWrite::Written)
+        m_key.LogToText(recordLine(QStringLiteral("RestoreLog3")));
+    // Until the file's last rewrite has lasted, an earlier one may be what the disk keeps.
+    if (!use.lasting) return false;
+    const auto onDisk = use.file.find(serial);
+    if (onDisk == use.file.end()) return true;
     for (const std::string& aid : aids)
         if (onDisk->second.count(aid) > 0) return false;
     return true;
@@ -173,7 +178,7 @@ void AppletListModel::recoveryAllApplet() {
 }
 
 void AppletListModel::runRecovery(const std::string& serial, bool offerRead) {
-    if (appletsToRestoreOf(serial).empty()) {
+    if (appletsToRestoreOf(serial, true).empty()) {
         forgetApplets(serial, {});
         return;
     }

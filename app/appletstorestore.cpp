@@ -1,6 +1,7 @@
 #include "appletstorestore.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
-#include <QSaveFile>
 #include <cerrno>
 #include <cstring>
 
@@ -151,7 +151,33 @@ AppletsToRestore loadAppletsToRestore(const QString& path, RecordRead* read) {
 
 namespace {
 
-// A renamed file's new name lasts through a power loss only once its directory is synced.
+QString reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+RecordWrite cannotWrite(const QString& path, int error, RecordWrite outcome = RecordWrite::Failed) {
+    qDebug().noquote() << "appletsToRestore: cannot write" << path << ":" << reason(error);
+    return outcome;
+}
+
+// Every byte in a new file, synced to the disk; the error number of a failure, 0 on success.
+int writeSynced(const QByteArray& name, const QByteArray& bytes) {
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return errno;
+    int error = 0;
+    for (qint64 done = 0; done < bytes.size() && error == 0;) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n == 0)
+            error = ENOSPC;
+        else if (errno != EINTR)
+            error = errno;
+    }
+    if (error == 0 && ::fdatasync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    return error;
+}
+
+// A new name, or a name gone, lasts through a power loss only once its directory is synced.
 // The error number of the failure, 0 on success.
 int syncDirectoryOf(const QString& path) {
     const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
@@ -162,30 +188,34 @@ int syncDirectoryOf(const QString& path) {
     return error;
 }
 
-bool cannotWrite(const QString& path, const QString& why) {
-    qDebug().noquote() << "appletsToRestore: cannot write" << path << ":" << why;
-    return false;
+RecordWrite synced(const QString& path) {
+    const int error = syncDirectoryOf(path);
+    return error == 0 ? RecordWrite::Written : cannotWrite(path, error, RecordWrite::Unsynced);
+}
+
+RecordWrite removeRecord(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    if (::lstat(name.constData(), &status) == 0 && ::unlink(name.constData()) != 0) {
+        const int error = errno;
+        qDebug().noquote() << "appletsToRestore: cannot remove" << path << ":" << reason(error);
+        return RecordWrite::Failed;
+    }
+    return synced(path);
 }
 
 }  // namespace
 
-bool saveAppletsToRestore(const QString& path, const AppletsToRestore& record) {
-    if (record.empty()) {
-        if (QFile::exists(path) && !QFile::remove(path)) {
-            qDebug().noquote() << "appletsToRestore: cannot remove" << path;
-            return false;
-        }
-        return true;
+RecordWrite saveAppletsToRestore(const QString& path, const AppletsToRestore& record) {
+    if (record.empty()) return removeRecord(path);
+    // An unfinished file never takes the old one's place.
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray fresh = name + ".new";
+    int error = writeSynced(fresh, formatAppletsToRestore(record));
+    if (error == 0 && ::rename(fresh.constData(), name.constData()) != 0) error = errno;
+    if (error != 0) {
+        ::unlink(fresh.constData());
+        return cannotWrite(path, error);
     }
-    const QByteArray bytes = formatAppletsToRestore(record);
-    QSaveFile file(path);
-    // commit() misses a failure of the last flush (a full disk) and of the data's sync: every
-    // byte is flushed and synced, each checked, and an unfinished file never replaces the old
-    // one.
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
-        return cannotWrite(path, file.errorString());
-    if (::fdatasync(file.handle()) != 0) return cannotWrite(path, std::strerror(errno));
-    if (!file.commit()) return cannotWrite(path, file.errorString());
-    if (const int error = syncDirectoryOf(path)) return cannotWrite(path, std::strerror(error));
-    return true;
+    return synced(path);
 }

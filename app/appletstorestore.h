@@ -38,8 +38,13 @@ enum class RecordRead {
 // A file that is missing, unreadable or damaged gives an empty record and a developer log line;
 // `read`, when given, tells which.
 AppletsToRestore loadAppletsToRestore(const QString& path, RecordRead* read = nullptr);
+enum class RecordWrite {
+    Written,   // the record, or its removal, reached the disk
+    Unsynced,  // it took the old file's place, but the directory's sync failed
+    Failed,    // the old file stays as it was
+};
+
 // Replaces the file as a whole (a new file, synced to the disk, renamed over the old one, and
-// its directory synced); an empty record removes it. False, with a developer log line naming
-// the file, when it cannot be written whole, synced or removed; the old file then stays as it
-// was, unless only the directory's sync failed, after the rename.
-bool saveAppletsToRestore(const QString& path, const AppletsToRestore& record);
+// its directory synced); an empty record removes it, and its directory is synced. Short of
+// Written, a developer log line names the file and the system's reason.
+RecordWrite saveAppletsToRestore(const QString& path, const AppletsToRestore& record);

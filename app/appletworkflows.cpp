@@ -129,6 +129,9 @@ void AppletListModel::runDelete(const QString& aid, const QString& version,
     fetchAppletScript(aid, version, SCRIPT_UNINSTALL);
     // Whether or not the uninstall succeeds, the applet is not one to restore any more; while
     // the file still lists it, the next start would put it back.
-    if (!forgetApplets(m_keySN, {aid.toStdString()})) fail("the record still lists the applet");
+    if (!forgetApplets(m_keySN, {aid.toStdString()})) {
+        m_key.LogToText(recordLine(QStringLiteral("RestoreLog9")));
+        fail("the record still lists the applet");
+    }
     m_key.DeleteScript(m_key.currentDevice(), DisplayKeyInfo{appName, version});
 }

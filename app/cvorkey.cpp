@@ -12,8 +12,6 @@ constexpr auto kWorkerShutdownWait = std::chrono::seconds(10);
 constexpr auto kWatchShutdownWait = std::chrono::seconds(40);
 }  // namespace
 
-CVorKey* CVorKey::this_vor = nullptr;
-
 CVorKey::CVorKey()
     : QObject(nullptr),
       m_usbContext(nullptr),
@@ -22,7 +20,6 @@ CVorKey::CVorKey()
       m_isKeyInsert(false),
       m_isSwitching(false),
       m_busy([this](bool running) { emit changeBusy(running); }, [this] { m_busyReturns.post(); }) {
-    this_vor = this;
     for (auto& slot : m_device) slot = kEmptySlot;
     monitoring = true;
     _Init();
@@ -76,7 +73,6 @@ CVorKey::~CVorKey() {
         if (!m_stopCv.wait_for(lock, kWorkerShutdownWait, [this] { return m_workers == 0; }))
             qDebug() << "~CVorKey workers still running:" << m_workers;
     }
-    if (this_vor == this) this_vor = nullptr;
     qDebug() << "~CVorKey"
              << "End";
 }

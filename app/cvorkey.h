@@ -35,9 +35,6 @@ public:
     CVorKey();
     ~CVorKey() override;
 
-    // Points at the live controller so the static hot-plug callback can reach it.
-    static CVorKey* this_vor;
-
     bool getIskeyInsert() const;
 
     // User log and error texts.

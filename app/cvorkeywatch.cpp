@@ -64,7 +64,7 @@ int CVorKey::monitor() {
             static_cast<libusb_hotplug_event>(LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED |
                                               LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT),
             LIBUSB_HOTPLUG_ENUMERATE, kVendorId, LIBUSB_HOTPLUG_MATCH_ANY, LIBUSB_HOTPLUG_MATCH_ANY,
-            &CVorKey::hotplug_callback, nullptr, &handle);
+            &CVorKey::hotplug_callback, this, &handle);
         if (rc == 0) {
             std::lock_guard<std::mutex> lock(m_usbMutex);
             m_hotplugHandle = handle;
@@ -88,8 +88,9 @@ int CVorKey::monitor() {
 }
 
 int LIBUSB_CALL CVorKey::hotplug_callback(libusb_context*, libusb_device* device,
-                                          libusb_hotplug_event event, void*) {
-    CVorKey* self = this_vor;
+                                          libusb_hotplug_event event, void* userData) {
+    // Each controller hears of its own watch only: two in one process each keep their count.
+    CVorKey* self = static_cast<CVorKey*>(userData);
     if (self == nullptr) return 0;
     try {
         libusb_device_descriptor descriptor{};

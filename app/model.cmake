@@ -18,6 +18,8 @@ add_library(app_model STATIC
   ${CMAKE_CURRENT_LIST_DIR}/appletrowbuilding.cpp
   ${CMAKE_CURRENT_LIST_DIR}/appletstorestore.h
   ${CMAKE_CURRENT_LIST_DIR}/appletstorestore.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/appletsrecord.h
+  ${CMAKE_CURRENT_LIST_DIR}/appletsrecord.cpp
   ${CMAKE_CURRENT_LIST_DIR}/appletrecovery.cpp
   ${CMAKE_CURRENT_LIST_DIR}/appletworkflows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deviceverification.cpp

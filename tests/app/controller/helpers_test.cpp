@@ -119,12 +119,10 @@ TEST(IsSuspend, AnnouncesBeforeTheFlagChanges) {
 
 TEST(Lifecycle, DestroyedWithoutWatchingTouchesNoLibusb) {
     auto key = std::make_unique<CVorKey>();
-    EXPECT_EQ(CVorKey::this_vor, key.get());
     EXPECT_EQ(key->currentDevice(), CVorKey::kEmptySlot);
     EXPECT_EQ(key->connectedID(), 0);
     EXPECT_EQ(key->getBootLoaderCurrentState(), QString());
     key.reset();
-    EXPECT_EQ(CVorKey::this_vor, nullptr);
 }
 
 }  // namespace

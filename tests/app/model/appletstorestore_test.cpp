@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QStringList>
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -38,30 +40,30 @@ void writeFile(const QByteArray& bytes, const QString& path = kAppletsToRestoreF
 class AppletsToRestoreFile : public InTemporaryWorkDir<> {};
 
 TEST_F(AppletsToRestoreFile, ReadsBackWhatWasWritten) {
-    ASSERT_TRUE(saveAppletsToRestore(kAppletsToRestoreFile, kRecord));
+    ASSERT_EQ(RecordWrite::Written, saveAppletsToRestore(kAppletsToRestoreFile, kRecord));
     EXPECT_EQ(loadAppletsToRestore(kAppletsToRestoreFile), kRecord);
     // Replaced as a whole, no file left beside it.
     AppletsToRestore fewer = kRecord;
     fewer.erase("VORIO00000000002");
-    ASSERT_TRUE(saveAppletsToRestore(kAppletsToRestoreFile, fewer));
+    ASSERT_EQ(RecordWrite::Written, saveAppletsToRestore(kAppletsToRestoreFile, fewer));
     EXPECT_EQ(loadAppletsToRestore(kAppletsToRestoreFile), fewer);
     EXPECT_EQ(QDir().entryList(QDir::Files), QStringList{kAppletsToRestoreFile});
 }
 
 TEST_F(AppletsToRestoreFile, AReaderOfTheOldFileReadsItWholeAfterASave) {
-    ASSERT_TRUE(saveAppletsToRestore(kAppletsToRestoreFile, kRecord));
+    ASSERT_EQ(RecordWrite::Written, saveAppletsToRestore(kAppletsToRestoreFile, kRecord));
     QFile reader(kAppletsToRestoreFile);
     ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
     AppletsToRestore fewer = kRecord;
     fewer.erase("VORIO00000000001");
-    ASSERT_TRUE(saveAppletsToRestore(kAppletsToRestoreFile, fewer));
+    ASSERT_EQ(RecordWrite::Written, saveAppletsToRestore(kAppletsToRestoreFile, fewer));
     EXPECT_EQ(reader.readAll(), formatAppletsToRestore(kRecord));
     EXPECT_EQ(loadAppletsToRestore(kAppletsToRestoreFile), fewer);
 }
 
 TEST_F(AppletsToRestoreFile, NothingLeftRemovesTheFile) {
-    ASSERT_TRUE(saveAppletsToRestore(kAppletsToRestoreFile, kRecord));
-    ASSERT_TRUE(saveAppletsToRestore(kAppletsToRestoreFile, {}));
+    ASSERT_EQ(RecordWrite::Written, saveAppletsToRestore(kAppletsToRestoreFile, kRecord));
+    ASSERT_EQ(RecordWrite::Written, saveAppletsToRestore(kAppletsToRestoreFile, {}));
     EXPECT_FALSE(QFile::exists(kAppletsToRestoreFile));
 }
 
@@ -92,7 +94,7 @@ enum ChildExit { kSaveFailed = 0, kSaveSucceeded = 1, kNoFileSizeLimit = 2 };
 class ShortWrite : public InTemporaryWorkDir<::testing::TestWithParam<ShortWriteCase>> {};
 
 TEST_P(ShortWrite, FailsAndLeavesTheOldFileWhole) {
-    ASSERT_TRUE(saveAppletsToRestore(kAppletsToRestoreFile, kRecord));
+    ASSERT_EQ(RecordWrite::Written, saveAppletsToRestore(kAppletsToRestoreFile, kRecord));
     const AppletsToRestore& larger = GetParam().record;
     ASSERT_GT(formatAppletsToRestore(larger).size(), GetParam().limit);
 
@@ -104,7 +106,8 @@ TEST_P(ShortWrite, FailsAndLeavesTheOldFileWhole) {
         const rlim_t limit = static_cast<rlim_t>(GetParam().limit);
         const rlimit fileSize{limit, limit};
         if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0) ::_exit(kNoFileSizeLimit);
-        ::_exit(saveAppletsToRestore(kAppletsToRestoreFile, larger) ? kSaveSucceeded : kSaveFailed);
+        const RecordWrite write = saveAppletsToRestore(kAppletsToRestoreFile, larger);
+        ::_exit(write == RecordWrite::Failed ? kSaveFailed : kSaveSucceeded);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -143,40 +146,61 @@ INSTANTIATE_TEST_SUITE_P(Limits, ShortWrite,
                              return info.param.name;
                          });
 
-// A save that the disk cannot make lasting: the data of the new file, or the directory that
-// holds its name, fails to sync.
+// A save or a removal that the disk cannot make lasting: the data of the new file, the
+// directory that holds its name, or the removal of the name fails.
 struct SyncFailureCase {
     const char* name;
     SyncCall call;
-    bool newFileInPlace;  // the sync failed after the rename
+    AppletsToRestore replacement;  // of kRecord
+    RecordWrite write;             // Unsynced: the replacement took the old file's place
 };
 
 void PrintTo(const SyncFailureCase& row, std::ostream* os) { *os << row.name; }
 
 class SyncFailure : public InTemporaryWorkDir<::testing::TestWithParam<SyncFailureCase>> {};
 
-TEST_P(SyncFailure, FailsTheSave) {
-    ASSERT_TRUE(saveAppletsToRestore(kAppletsToRestoreFile, kRecord));
-    AppletsToRestore fewer = kRecord;
-    fewer.erase("VORIO00000000002");
+TEST_P(SyncFailure, FailsTheSaveWithTheSystemsReason) {
+    ASSERT_EQ(RecordWrite::Written, saveAppletsToRestore(kAppletsToRestoreFile, kRecord));
     DeveloperLog log;
     {
         const FailingSync failing(GetParam().call);
-        EXPECT_FALSE(saveAppletsToRestore(kAppletsToRestoreFile, fewer));
+        EXPECT_EQ(saveAppletsToRestore(kAppletsToRestoreFile, GetParam().replacement),
+                  GetParam().write);
     }
-    EXPECT_FALSE(log.lines().filter("appletsToRestore: cannot write").isEmpty())
+    EXPECT_FALSE(log.lines()
+                     .filter("appletsToRestore: cannot")
+                     .filter(kAppletsToRestoreFile)
+                     .filter(std::strerror(EIO))
+                     .isEmpty())
         << log.lines().join('\n').toStdString();
-    const AppletsToRestore& left = GetParam().newFileInPlace ? fewer : kRecord;
-    EXPECT_EQ(fileBytes(kAppletsToRestoreFile), formatAppletsToRestore(left).toStdString());
-    EXPECT_EQ(QDir().entryList(QDir::Files), QStringList{kAppletsToRestoreFile});
+    const AppletsToRestore& left =
+        GetParam().write == RecordWrite::Unsynced ? GetParam().replacement : kRecord;
+    if (left.empty()) {
+        EXPECT_TRUE(QDir().entryList(QDir::Files).isEmpty());
+    } else {
+        EXPECT_EQ(fileBytes(kAppletsToRestoreFile), formatAppletsToRestore(left).toStdString());
+        EXPECT_EQ(QDir().entryList(QDir::Files), QStringList{kAppletsToRestoreFile});
+    }
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, SyncFailure,
-                         ::testing::Values(SyncFailureCase{"fileData", SyncCall::FileData, false},
-                                           SyncFailureCase{"directory", SyncCall::Directory, true}),
-                         [](const ::testing::TestParamInfo<SyncFailureCase>& info) {
-                             return info.param.name;
-                         });
+AppletsToRestore withoutTheSecondDevice() {
+    AppletsToRestore fewer = kRecord;
+    fewer.erase("VORIO00000000002");
+    return fewer;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, SyncFailure,
+    ::testing::Values(SyncFailureCase{"fileData", SyncCall::FileData, withoutTheSecondDevice(),
+                                      RecordWrite::Failed},
+                      SyncFailureCase{"directory", SyncCall::Directory, withoutTheSecondDevice(),
+                                      RecordWrite::Unsynced},
+                      SyncFailureCase{"removal", SyncCall::Removal, {}, RecordWrite::Failed},
+                      SyncFailureCase{"directoryAfterTheRemoval",
+                                      SyncCall::Directory,
+                                      {},
+                                      RecordWrite::Unsynced}),
+    [](const ::testing::TestParamInfo<SyncFailureCase>& info) { return info.param.name; });
 
 struct BadFileCase {
     const char* name;

@@ -11,11 +11,14 @@ namespace {
 
 std::atomic<bool> failFileData{false};
 std::atomic<bool> failDirectory{false};
+std::atomic<bool> failRemoval{false};
 
 using SyncFunction = int (*)(int);
+using RemoveFunction = int (*)(const char*);
 
-SyncFunction libraryCall(const char* name) {
-    return reinterpret_cast<SyncFunction>(::dlsym(RTLD_NEXT, name));
+template <typename Function>
+Function libraryCall(const char* name) {
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
 }
 
 int fail() {
@@ -31,20 +34,36 @@ bool isDirectory(int fd) {
 }  // namespace
 
 extern "C" int fdatasync(int fd) {
-    static const SyncFunction next = libraryCall("fdatasync");
+    static const auto next = libraryCall<SyncFunction>("fdatasync");
     return failFileData ? fail() : next(fd);
 }
 
 extern "C" int fsync(int fd) {
-    static const SyncFunction next = libraryCall("fsync");
+    static const auto next = libraryCall<SyncFunction>("fsync");
     return failDirectory && isDirectory(fd) ? fail() : next(fd);
 }
 
+extern "C" int unlink(const char* path) noexcept {
+    static const auto next = libraryCall<RemoveFunction>("unlink");
+    return failRemoval ? fail() : next(path);
+}
+
 FailingSync::FailingSync(SyncCall call) {
-    (call == SyncCall::FileData ? failFileData : failDirectory) = true;
+    switch (call) {
+        case SyncCall::FileData:
+            failFileData = true;
+            break;
+        case SyncCall::Directory:
+            failDirectory = true;
+            break;
+        case SyncCall::Removal:
+            failRemoval = true;
+            break;
+    }
 }
 
 FailingSync::~FailingSync() {
     failFileData = false;
     failDirectory = false;
+    failRemoval = false;
 }

@@ -7,13 +7,18 @@
 #include <QDir>
 #include <QFile>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "appletstorestore.h"
+#include "developerlog.h"
 #include "directoryinplace.h"
+#include "failingsync.h"
 #include "firmwareroadfixture.h"
 #include "immutablefile.h"
 #include "scriptcommands.h"
@@ -32,11 +37,36 @@ const std::string kNotOffered =
 const std::string kAppletsUnreadable =
     "log:Could not read the applications on your Quorvix device, so it was not switched to "
     "bootloader mode. Please try again.";
-const std::string kNotRecorded =
+// The lines that tell of the record name its file, whose path is known once a test runs.
+const std::string kRecordPath = "{record}";
+const std::string kAtTheRecord = " The list is kept in the file: " + kRecordPath;
+const std::string kNotRecordedForThisDevice =
     "log:Could not record the applications to restore, so your Quorvix device was not switched "
     "to bootloader mode.";
-const std::string kRecordNotUpdated = "log:Could not update the list of applications to restore.";
-const std::string kRecordUnreadable = "log:Could not read the list of applications to restore.";
+const std::string kNotRecorded = kNotRecordedForThisDevice + kAtTheRecord;
+const std::string kRecordNotUpdated =
+    "log:Could not update the list of applications to restore." + kAtTheRecord;
+const std::string kRecordUnreadable =
+    "log:Could not read the list of applications to restore." + kAtTheRecord;
+const std::string kUninstallRefused =
+    "log:The application was not uninstalled, as the list of applications to restore may still "
+    "name it." +
+    kAtTheRecord;
+
+// The line as the program in the current directory tells it.
+std::string told(std::string line) {
+    const auto at = line.find(kRecordPath);
+    if (at != std::string::npos)
+        line.replace(at, kRecordPath.size(),
+                     QDir::current().absoluteFilePath(kAppletsToRestoreFile).toStdString());
+    return line;
+}
+
+std::vector<std::string> told(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines) out.push_back(told(line));
+    return out;
+}
 const std::string kSwitchFailed = "log:ConvertDevice error, please try again.";
 const std::string kUninstallFailed = "log:deleteScript error, please try again.";
 const std::string kAppListFailed =
@@ -56,8 +86,12 @@ QByteArray fileBytes(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The record and whatever a save may have left beside it.
-QStringList recordFiles() { return QDir().entryList({kAppletsToRestoreFile + "*"}, QDir::Files); }
+// The record and whatever a save may have left beside it; its lock file stays.
+QStringList recordFiles() {
+    QStringList files = QDir().entryList({kAppletsToRestoreFile + "*"}, QDir::Files);
+    files.removeOne(kAppletsToRestoreFile + ".lock");
+    return files;
+}
 
 std::vector<std::string> scriptRequests(vorsim::SimUpdateServer& server) {
     std::vector<std::string> asked;
@@ -174,6 +208,38 @@ public:
         m_timeline.watch(*m_model);
         m_model->key().monitorThread();
         verifyOnReturn(inserts);
+    }
+
+    // The program in use and `other`, another copy of it in the same folder, change places;
+    // the timeline follows the one in use, and `idle` the other.
+    void takeTurn(std::unique_ptr<AppletListModel>& other, Timeline& idle) {
+        ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
+        for (QObject* sender :
+             {static_cast<QObject*>(m_model.get()), static_cast<QObject*>(&m_model->key())})
+            QObject::disconnect(sender, nullptr, &m_timeline, nullptr);
+        for (QObject* sender :
+             {static_cast<QObject*>(other.get()), static_cast<QObject*>(&other->key())})
+            QObject::disconnect(sender, nullptr, &idle, nullptr);
+        m_tester.reset();
+        std::swap(m_model, other);
+        m_tester = std::make_unique<QAbstractItemModelTester>(
+            m_model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        m_timeline.clear();
+        idle.clear();
+        m_timeline.watch(*m_model);
+        idle.watch(*other);
+    }
+    // The token leaves, seen by the program in use and by the idle one: a device that comes
+    // next is one each sees arrive.
+    void unplugSeenByBoth(vorsim::SimToken& token, const Timeline& idle) {
+        token.unplug();
+        const auto gone = [](const Timeline& t) {
+            const auto announced = t.startingWith("insert:");
+            return !announced.empty() && announced.back() == "insert:false:false";
+        };
+        ASSERT_TRUE(waitFor([&] { return gone(m_timeline) && gone(idle); }))
+            << dump(m_timeline.events()) << "idle:\n"
+            << dump(idle.events());
     }
 
     // The firmware page's switch, refused by the program before anything reaches the device;
@@ -365,34 +431,32 @@ void firmwareRoad(AppletRecovery& r) {
     r.reenumerate();
 }
 
-// The record of applets all back cannot be removed (held by `Hold`); the user then uninstalls
-// BTC, the record still held when `heldAtTheUninstall`, and starts the program again. A hold
-// that needs rights the process may lack is skipped for `withoutRights`; any other must be had.
-template <typename Hold>
+// The record of applets all back cannot be removed (it is made immutable, which needs rights
+// the process may lack); the user then uninstalls BTC, the record still held when
+// `heldAtTheUninstall`, and starts the program again.
 RecoveryCase recordNotReplaceableThenUninstallAndRestart(const char* name,
-                                                         const char* withoutRights,
                                                          bool heldAtTheUninstall) {
     return RecoveryCase{
-        name, afterSwitch([withoutRights, heldAtTheUninstall](AppletRecovery& r) {
+        name, afterSwitch([heldAtTheUninstall](AppletRecovery& r) {
             r.reenumerate();
             r.updateFirmware();
-            Hold locked(kAppletsToRestoreFile);
-            if (!locked.held() && withoutRights != nullptr) GTEST_SKIP() << withoutRights;
-            ASSERT_TRUE(locked.held());
+            ImmutableFile locked(kAppletsToRestoreFile);
+            if (!locked.held()) GTEST_SKIP() << "files cannot be made immutable here";
             r.reenumerate();
             if (!heldAtTheUninstall) locked.release();
             r.uninstall(kBtc, "1.0.22", "BTC");
             locked.release();
             r.restart();
         }),
-        heldAtTheUninstall ? std::vector<std::string>{kRecordNotUpdated, kUninstallFailed}
-                           : std::vector<std::string>{kRecordNotUpdated},
+        heldAtTheUninstall
+            ? std::vector<std::string>{kRecordNotUpdated, kUninstallRefused, kUninstallFailed}
+            : std::vector<std::string>{kRecordNotUpdated},
         [heldAtTheUninstall](AppletRecovery& r) {
             // The uninstall the stale record would undo at the restart is refused, and the user
             // told again.
             if (heldAtTheUninstall) {
                 r.expectSettledWith({{bytesOf(kU2f), 0x01000201}, {bytesOf(kBtc), 0x01000202}});
-                EXPECT_EQ(r.timeline().count(kRecordNotUpdated), 2u);
+                EXPECT_EQ(r.timeline().count(told(kRecordNotUpdated)), 2u);
             } else {
                 r.expectSettledWith({{bytesOf(kU2f), 0x01000201}});
             }
@@ -414,11 +478,11 @@ TEST_P(RecoveryRoad, EndsAsTheUserWasTold) {
     GetParam().road(*this);
     if (IsSkipped()) return;
     ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
-    for (const std::string& line : GetParam().logLines)
+    const std::vector<std::string> lines = told(GetParam().logLines);
+    for (const std::string& line : lines)
         EXPECT_TRUE(waitForEvent(line)) << line << "\n" << dump(m_timeline.events());
     for (const std::string& line : m_timeline.startingWith(kNotYetRestored))
-        EXPECT_NE(std::find(GetParam().logLines.begin(), GetParam().logLines.end(), line),
-                  GetParam().logLines.end())
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end())
             << line << "\n"
             << dump(m_timeline.events());
     GetParam().end(*this);
@@ -556,15 +620,9 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      {kNotRecorded, kSwitchFailed},
                      [](AppletRecovery& r) { r.expectNothingSwitched(); }},
-        recordNotReplaceableThenUninstallAndRestart<ImmutableFile>(
-            "recordNotReplaceableThenUninstallAndRestart", "files cannot be made immutable here",
-            false),
-        recordNotReplaceableThenUninstallAndRestart<DirectoryInPlace>(
-            "recordInTheWayOfADirectoryThenUninstallAndRestart", nullptr, false),
-        recordNotReplaceableThenUninstallAndRestart<ImmutableFile>(
-            "recordNotReplaceableThroughAnUninstall", "files cannot be made immutable here", true),
-        recordNotReplaceableThenUninstallAndRestart<DirectoryInPlace>(
-            "recordInTheWayOfADirectoryThroughAnUninstall", nullptr, true),
+        recordNotReplaceableThenUninstallAndRestart("recordNotReplaceableThenUninstallAndRestart",
+                                                    false),
+        recordNotReplaceableThenUninstallAndRestart("recordNotReplaceableThroughAnUninstall", true),
         // The server's applet list fails when the device, gone during the reinstall, is back.
         RecoveryCase{"appletListFailsWhenTheDeviceIsBack",
                      afterSwitch([](AppletRecovery& r) {
@@ -665,9 +723,16 @@ INSTANTIATE_TEST_SUITE_P(
         // The disk is full once the switch scripts are written.
         RecoveryCase{"diskFullAtTheSwitch",
                      [](AppletRecovery& r) {
+                         const DeveloperLog log;
                          r.fillTheDiskWhenTold("Your device is switching..");
                          r.switchRefused();
                          ASSERT_TRUE(r.diskFilled());
+                         // The system's reason, for the developer.
+                         EXPECT_FALSE(log.lines()
+                                          .filter("appletsToRestore: cannot write")
+                                          .filter(std::strerror(ENOSPC))
+                                          .isEmpty())
+                             << log.lines().join('\n').toStdString();
                      },
                      {kNotRecorded, kSwitchFailed},
                      [](AppletRecovery& r) {
@@ -752,7 +817,7 @@ TEST_P(RecordAtStart, IsReadAsTheUserWasTold) {
     verify();
     if (!m_model->isBootLoader()) buildRows();
     ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
-    for (const std::string& line : GetParam().logLines)
+    for (const std::string& line : told(GetParam().logLines))
         EXPECT_TRUE(waitForEvent(line)) << line << "\n" << dump(m_timeline.events());
     GetParam().end(*this);
 }
@@ -1013,11 +1078,12 @@ TEST_F(AppletRecovery, AnUnreadableRecordIsNeitherWrittenOverNorRemoved) {
     UnreadableFile unreadable(kAppletsToRestoreFile);
     if (!unreadable.held()) GTEST_SKIP() << "the record stays readable here";
     startVerifiedWithRows();
-    EXPECT_TRUE(m_timeline.has(kRecordUnreadable)) << dump(m_timeline.events());
+    EXPECT_TRUE(m_timeline.has(told(kRecordUnreadable))) << dump(m_timeline.events());
     clearRecords();
 
     switchRefused();
-    EXPECT_TRUE(m_timeline.inOrder({kNotRecorded, kSwitchFailed})) << dump(m_timeline.events());
+    EXPECT_TRUE(m_timeline.inOrder({told(kNotRecorded), kSwitchFailed}))
+        << dump(m_timeline.events());
     expectNothingSwitched();
     unreadable.release();
     EXPECT_EQ(recordFiles(), QStringList{kAppletsToRestoreFile});
@@ -1084,6 +1150,250 @@ TEST_F(AppletRecovery, ARefusedSwitchOfAnotherDeviceLeavesTheEarlierRecordAsItWa
     ASSERT_TRUE(waitForEvent("userCancel")) << dump(m_timeline.events());
     ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
     EXPECT_EQ(fileBytes(kAppletsToRestoreFile).toStdString(), recorded.toStdString());
+}
+
+// The new record took the old one's place at the switch, but the folder's sync failed: the
+// switch is refused. The user then uninstalls BTC, the sync still failing when
+// `failingThroughTheUninstall`, and starts the program again.
+struct UnsyncedSwitchCase {
+    const char* name;
+    bool failingThroughTheUninstall;
+};
+
+void PrintTo(const UnsyncedSwitchCase& row, std::ostream* os) { *os << row.name; }
+
+class UnsyncedSwitch : public AppletRecovery,
+                       public ::testing::WithParamInterface<UnsyncedSwitchCase> {};
+
+TEST_P(UnsyncedSwitch, NeverBringsBackWhatTheUserUninstalled) {
+    startVerifiedWithRows();  // U2F and BTC
+    clearRecords();
+    std::optional<FailingSync> failing(std::in_place, SyncCall::Directory);
+    switchRefused();
+    EXPECT_TRUE(m_timeline.inOrder({told(kNotRecorded), kSwitchFailed}))
+        << dump(m_timeline.events());
+    expectNothingSwitched();
+    if (!GetParam().failingThroughTheUninstall) failing.reset();
+    uninstall(kBtc, "1.0.21", "BTC");
+    failing.reset();
+    restart();
+    ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
+    if (GetParam().failingThroughTheUninstall) {
+        // Refused while the file the disk keeps may still list it.
+        EXPECT_TRUE(m_timeline.inOrder(
+            {told(kRecordNotUpdated), told(kUninstallRefused), kUninstallFailed}))
+            << dump(m_timeline.events());
+        expectSettledWith(kHeldBeforeTheSwitch);
+    } else {
+        expectSettledWith({{bytesOf(kU2f), 0x01000201}});
+    }
+    EXPECT_TRUE(m_timeline.startingWith("recovering:").empty()) << dump(m_timeline.events());
+    EXPECT_FALSE(QFile::exists(kAppletsToRestoreFile));
+}
+
+INSTANTIATE_TEST_SUITE_P(Uninstalls, UnsyncedSwitch,
+                         ::testing::Values(UnsyncedSwitchCase{"syncedAgainAtTheUninstall", false},
+                                           UnsyncedSwitchCase{"failingThroughTheUninstall", true}),
+                         [](const ::testing::TestParamInfo<UnsyncedSwitchCase>& info) {
+                             return info.param.name;
+                         });
+
+// The last applets come back while the folder cannot be synced: the record's removal does not
+// last, so it is retried, and an uninstall is refused until it does.
+TEST_F(AppletRecovery, ARemovalWhoseFolderSyncFailedIsRetried) {
+    startVerifiedWithRows();
+    clearRecords();
+    switchToBootloader();
+    reenumerate();
+    updateFirmware();
+    {
+        const FailingSync failing(SyncCall::Directory);
+        reenumerate();
+        EXPECT_TRUE(m_timeline.has(told(kRecordNotUpdated))) << dump(m_timeline.events());
+        EXPECT_FALSE(QFile::exists(kAppletsToRestoreFile));
+        uninstall(kBtc, "1.0.22", "BTC");
+        EXPECT_TRUE(m_timeline.inOrder({told(kUninstallRefused), kUninstallFailed}))
+            << dump(m_timeline.events());
+    }
+    expectEveryAppletBack();
+    clearRecords();
+    uninstall(kBtc, "1.0.22", "BTC");
+    EXPECT_FALSE(m_timeline.has(kUninstallFailed)) << dump(m_timeline.events());
+    restart();
+    ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
+    expectSettledWith({{bytesOf(kU2f), 0x01000201}});
+    EXPECT_TRUE(m_timeline.startingWith("recovering:").empty()) << dump(m_timeline.events());
+}
+
+// A link in the record's place to a file that is not there, for a scope.
+class DanglingLinkInPlace {
+public:
+    explicit DanglingLinkInPlace(const QString& path) : m_path(path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return;
+        m_bytes = file.readAll();
+        file.close();
+        m_held = file.remove() && QFile::link(QStringLiteral("gone/") + path, path);
+    }
+    ~DanglingLinkInPlace() { release(); }
+    DanglingLinkInPlace(const DanglingLinkInPlace&) = delete;
+    DanglingLinkInPlace& operator=(const DanglingLinkInPlace&) = delete;
+
+    bool held() const { return m_held; }
+    void release() {
+        if (!m_held) return;
+        m_held = false;
+        QFile::remove(m_path);
+        QFile file(m_path);
+        if (file.open(QIODevice::WriteOnly)) file.write(m_bytes);
+    }
+
+private:
+    QString m_path;
+    QByteArray m_bytes;
+    bool m_held = false;
+};
+
+// A record that cannot be read: every line that tells of it names its file, an uninstall says
+// why it is refused, and the file is neither written over nor removed.
+template <typename Hold>
+void recordInTheWay(AppletRecovery& r, const QByteArray& earlier) {
+    Hold inTheWay(kAppletsToRestoreFile);
+    if (!inTheWay.held()) GTEST_SKIP() << "the record stays readable here";
+    r.uninstall(kBtc, "1.0.21", "BTC");
+    EXPECT_TRUE(r.timeline().inOrder({told(kUninstallRefused), kUninstallFailed}))
+        << dump(r.timeline().events());
+    r.switchRefused();
+    EXPECT_TRUE(r.timeline().inOrder({told(kNotRecorded), kSwitchFailed}))
+        << dump(r.timeline().events());
+    r.expectNothingSwitched();
+    r.replug();
+    EXPECT_TRUE(r.timeline().has(told(kRecordUnreadable))) << dump(r.timeline().events());
+    inTheWay.release();
+    EXPECT_EQ(recordFiles(), QStringList{kAppletsToRestoreFile});
+    EXPECT_EQ(fileBytes(kAppletsToRestoreFile), earlier);
+}
+
+struct RecordInTheWayCase {
+    const char* name;
+    void (*road)(AppletRecovery&, const QByteArray&);
+};
+
+void PrintTo(const RecordInTheWayCase& row, std::ostream* os) { *os << row.name; }
+
+class UnreadableRecord : public AppletRecovery,
+                         public ::testing::WithParamInterface<RecordInTheWayCase> {};
+
+TEST_P(UnreadableRecord, IsToldWithItsPath) {
+    const QByteArray earlier =
+        formatAppletsToRestore({{kOtherSerial, {{kEth, {"ETH", "1.0.10"}}}}});
+    writeBytes(kAppletsToRestoreFile, earlier);
+    startVerifiedWithRows();
+    clearRecords();
+    GetParam().road(*this, earlier);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holds, UnreadableRecord,
+    ::testing::Values(RecordInTheWayCase{"unreadableFile", recordInTheWay<UnreadableFile>},
+                      RecordInTheWayCase{"directoryInPlace", recordInTheWay<DirectoryInPlace>},
+                      RecordInTheWayCase{"danglingLink", recordInTheWay<DanglingLinkInPlace>}),
+    [](const ::testing::TestParamInfo<RecordInTheWayCase>& info) { return info.param.name; });
+
+// Two copies of the program work in one folder, each with its own device: they take turns at
+// switching them, and each device gets its own applets back.
+TEST_F(AppletRecovery, TwoProgramsInOneFolderKeepEachOthersEntries) {
+    startVerifiedWithRows();  // U2F and BTC
+    clearRecords();
+    switchToBootloader();
+    reenumerate();
+    const std::shared_ptr<vorsim::SimToken> first = m_token;
+    first->unplug();
+    ASSERT_TRUE(waitForEvent("insert:false:false")) << dump(m_timeline.events());
+
+    // Outlives the other copy, whose watch tells it of the devices to the end.
+    Timeline idle;
+    std::unique_ptr<AppletListModel> other = std::make_unique<AppletListModel>();
+    other->key().monitorThread();
+    takeTurn(other, idle);
+    vorsim::TokenOptions options = genuineToken();
+    options.state.serial = kOtherSerial;
+    options.state.applets = {{bytesOf(kEth), 0x01000100}};
+    const std::shared_ptr<vorsim::SimToken> second = vorsim::SimToken::plugNew(options);
+    m_token = second;
+    verifyOnReturn(0);
+    switchToBootloader();
+    reenumerate();
+    const AppletsToRestore bothRecorded = {
+        {kSerial, {{kU2f, {"U2F", "1.0.21"}}, {kBtc, {"BTC", "1.0.22"}}}},
+        {kOtherSerial, {{kEth, {"ETH", "1.0.10"}}}}};
+    EXPECT_EQ(loadAppletsToRestore(kAppletsToRestoreFile), bothRecorded);
+
+    // Each copy in turn with its own device.
+    const std::vector<std::shared_ptr<vorsim::SimToken>> turns = {first, second};
+    for (const auto& next : turns) {
+        unplugSeenByBoth(*m_token, idle);
+        takeTurn(other, idle);
+        m_token = next;
+        m_token->plug();
+        verifyOnReturn(0);
+        updateFirmware();
+        reenumerate();
+        if (next == first) {
+            expectSettledWith({{bytesOf(kU2f), 0x01000201}, {bytesOf(kBtc), 0x01000202}});
+            EXPECT_EQ(loadAppletsToRestore(kAppletsToRestoreFile),
+                      (AppletsToRestore{{kOtherSerial, {{kEth, {"ETH", "1.0.10"}}}}}));
+        }
+    }
+    expectSettledWith({{bytesOf(kEth), 0x01000100}});
+    EXPECT_EQ(m_timeline.startingWith("recovering:"), std::vector<std::string>{"recovering:ETH"});
+    EXPECT_FALSE(QFile::exists(kAppletsToRestoreFile));
+    ASSERT_TRUE(other->waitForWorkers(std::chrono::seconds(30)));
+}
+
+// Between its verification and its switch the token is swapped for another, with no
+// re-enumeration between: the device in hand reports another serial.
+TEST_F(AppletRecovery, ASwitchOfASwappedTokenIsRefusedAndRecordsNothing) {
+    startVerifiedWithRows();
+    clearRecords();
+    m_token->modify([](vorsim::TokenState& s) { s.serial = kOtherSerial; });
+    switchRefused();
+    EXPECT_TRUE(m_timeline.inOrder({kNotRecordedForThisDevice, kSwitchFailed}))
+        << dump(m_timeline.events());
+    expectNothingSwitched();
+    EXPECT_TRUE(recordFiles().isEmpty()) << recordFiles().join(' ').toStdString();
+}
+
+// A's switch fails, A pulled while the switch waits for the user's confirmation; B, whose
+// record lists BTC and ETH, comes up in its place through the re-enumeration, which verifies it
+// and so restores its applets. The server refuses ETH.
+TEST_F(AppletRecovery, AnotherDeviceBackThroughTheReenumerationIsRestoredOnce) {
+    writeBytes(kAppletsToRestoreFile,
+               formatAppletsToRestore(
+                   {{kOtherSerial, {{kBtc, {"BTC", "1.0.22"}}, {kEth, {"ETH", "1.0.10"}}}}}));
+    startVerifiedWithRows();  // U2F and BTC
+    clearRecords();
+    m_token->holdAtLine(1);
+    m_model->convertScriptThread(true);
+    ASSERT_TRUE(waitFor([&] { return m_token->holding(); })) << dump(m_timeline.events());
+    m_token->unplug();
+    ASSERT_TRUE(waitForEvent(kSwitchFailed)) << dump(m_timeline.events());
+    ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
+
+    vorsim::TokenOptions other = holding({});
+    other.state.serial = kOtherSerial;
+    m_token = vorsim::SimToken::plugNew(other);
+    refuse(*m_server, vorsim::SimMethod::getScript, 1);
+    m_server->requests().clear();
+    reenumerate();
+    EXPECT_TRUE(m_timeline.has("verified:true:000000")) << dump(m_timeline.events());
+    EXPECT_EQ(m_timeline.count(kNotYetRestored + "ETH" + kPlugInAgain), 1u)
+        << dump(m_timeline.events());
+    EXPECT_EQ(m_timeline.count("recovering:BTC"), 1u) << dump(m_timeline.events());
+    EXPECT_EQ(m_timeline.count("recovering:ETH"), 1u) << dump(m_timeline.events());
+    EXPECT_EQ(scriptRequests(*m_server),
+              (std::vector<std::string>{kBtc + " 1.0.22", kEth + " 1.0.10"}));
+    expectSettledWith({{bytesOf(kBtc), 0x01000202}});
 }
 
 }  // namespace

@@ -137,8 +137,9 @@ INSTANTIATE_TEST_SUITE_P(
 // erased are still being put back: the rows are built after the recovery, however long it
 // takes, and the overlay goes once, after them.
 TEST_F(BusyState, TheRowsAskedAtVerificationComeAfterItsRecovery) {
-    ASSERT_TRUE(saveAppletsToRestore(kAppletsToRestoreFile,
-                                     {{vorsim::TokenState().serial, {{kBtc, {"BTC", "1.0.22"}}}}}));
+    ASSERT_EQ(RecordWrite::Written,
+              saveAppletsToRestore(kAppletsToRestoreFile,
+                                   {{vorsim::TokenState().serial, {{kBtc, {"BTC", "1.0.22"}}}}}));
     vorsim::TokenOptions options = genuineToken();
     options.state.applets = {{bytesOf(kU2f), 0x01000201}};
     start(options);

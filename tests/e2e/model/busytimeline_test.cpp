@@ -108,9 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // verification; the window asks for the rows at its result.
                       BusyCase{"recoveryAtVerification",
                                [](BusyTimeline& r) {
-                                   ASSERT_TRUE(saveAppletsToRestore(
-                                       kAppletsToRestoreFile, {{vorsim::TokenState().serial,
-                                                                {{kBtc, {"BTC", "1.0.22"}}}}}));
+                                   ASSERT_EQ(RecordWrite::Written,
+                                             saveAppletsToRestore(kAppletsToRestoreFile,
+                                                                  {{vorsim::TokenState().serial,
+                                                                    {{kBtc, {"BTC", "1.0.22"}}}}}));
                                    vorsim::TokenOptions options = genuineToken();
                                    options.state.applets = {{bytesOf(kU2f), 0x01000201}};
                                    r.start(options);
