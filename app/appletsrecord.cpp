@@ -8,14 +8,25 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 namespace {
 
-// Waits for the lock; the error number of a failure, 0 once held.
+// Another program holds the lock only while it reads or writes the small file; one that holds
+// it longer has hung, and its record is not ours to wait for.
+constexpr std::chrono::seconds kLockWait{5};
+constexpr std::chrono::milliseconds kLockRetry{20};
+
+// Waits, bounded, for the lock; the error number of a failure, 0 once held.
 int lockExclusive(int fd) {
-    while (::flock(fd, LOCK_EX) != 0)
-        if (errno != EINTR) return errno;
+    const auto until = std::chrono::steady_clock::now() + kLockWait;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= until) return errno;
+        std::this_thread::sleep_for(kLockRetry);
+    }
     return 0;
 }
 

@@ -62,6 +62,19 @@ TEST_F(RecordOwner, ReadsDecidesAndWritesUnderTheLockBesideTheFile) {
 }
 
 // Two programs in one folder, each with its own owner, take turns.
+// A program that hung holding the lock holds up no other: the change gives up, bounded, and
+// writes nothing over what the hung one may be writing.
+TEST_F(RecordOwner, ALockHeldElsewhereIsWaitedForBoundedAndNothingIsWritten) {
+    const int hung = ::open("appletsToRestore.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(hung, 0);
+    ASSERT_EQ(::flock(hung, LOCK_EX | LOCK_NB), 0);
+    AppletsRecord record;
+    EXPECT_EQ(record.change(recording(kFirst, kFirstApplets), false).write, RecordWrite::Failed);
+    EXPECT_FALSE(QFile::exists("appletsToRestore"));
+    ::close(hung);
+    EXPECT_EQ(record.change(recording(kFirst, kFirstApplets), false).write, RecordWrite::Written);
+}
+
 TEST_F(RecordOwner, AnotherOwnersEntriesSurviveEachChange) {
     AppletsRecord record;
     AppletsRecord other;
