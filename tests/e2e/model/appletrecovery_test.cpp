@@ -21,6 +21,7 @@
 #include "failingsync.h"
 #include "firmwareroadfixture.h"
 #include "immutablefile.h"
+#include "inplaceoffile.h"
 #include "scriptcommands.h"
 #include "smalldisk.h"
 #include "unreadablefile.h"
@@ -67,7 +68,6 @@ std::vector<std::string> told(const std::vector<std::string>& lines) {
     for (const std::string& line : lines) out.push_back(told(line));
     return out;
 }
-const std::string kSwitchFailed = "log:ConvertDevice error, please try again.";
 const std::string kUninstallFailed = "log:deleteScript error, please try again.";
 const std::string kAppListFailed =
     "log:Could not get the list of applications from the update server.";
@@ -106,6 +106,13 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
+// Another device's record of ETH to restore, in place before the program starts; its bytes.
+QByteArray writeAnotherDevicesRecord() {
+    const QByteArray record = formatAppletsToRestore({{kOtherSerial, {{kEth, {"ETH", "1.0.10"}}}}});
+    writeBytes(kAppletsToRestoreFile, record);
+    return record;
+}
+
 // The damaged records the program puts aside instead of reading or overwriting them.
 QStringList damagedRecordsKeptAside() {
     return QDir().entryList({kAppletsToRestoreFile + ".damaged*"}, QDir::Files);
@@ -133,6 +140,14 @@ public:
     using FirmwareRoad::waitFor;
     using FirmwareRoad::waitForEvent;
     using FirmwareRoad::waitForWorkflows;
+
+    // The device verified with its rows over another device's record; the record's bytes.
+    QByteArray startWithAnotherDevicesRecord() {
+        const QByteArray record = writeAnotherDevicesRecord();
+        startVerifiedWithRows();
+        clearRecords();
+        return record;
+    }
 
     // The device is back on the bus (by itself or plugged again): the main window verifies it,
     // and in normal mode builds the rows.
@@ -939,11 +954,7 @@ class RefusedSwitch : public AppletRecovery,
                       public ::testing::WithParamInterface<RefusedSwitchCase> {};
 
 TEST_P(RefusedSwitch, LeavesTheRecordAsItWas) {
-    const QByteArray earlier =
-        formatAppletsToRestore({{kOtherSerial, {{kEth, {"ETH", "1.0.10"}}}}});
-    writeBytes(kAppletsToRestoreFile, earlier);
-    startVerifiedWithRows();
-    clearRecords();
+    const QByteArray earlier = startWithAnotherDevicesRecord();
 
     GetParam().answerWithAnError(*m_token);
     m_model->convertScriptThread(true);
@@ -1037,12 +1048,7 @@ TEST_F(AppletRecovery, TwoDevicesSwitchedInTurnEachGetTheirOwnAppletsBack) {
 TEST_F(AppletRecovery, ADeviceInPlaceOfTheSwitchedOneIsVerifiedFirst) {
     startVerifiedWithRows();  // U2F and BTC
     clearRecords();
-    m_token->holdAtLine(1);
-    m_model->convertScriptThread(true);
-    ASSERT_TRUE(waitFor([&] { return m_token->holding(); })) << dump(m_timeline.events());
-    m_token->unplug();
-    ASSERT_TRUE(waitForEvent(kSwitchFailed)) << dump(m_timeline.events());
-    ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
+    ASSERT_NO_FATAL_FAILURE(pullDuringTheConfirmation());
     const AppletsToRestore firstRecorded = {
         {kSerial, {{kU2f, {"U2F", "1.0.21"}}, {kBtc, {"BTC", "1.0.22"}}}}};
     EXPECT_EQ(loadAppletsToRestore(kAppletsToRestoreFile), firstRecorded);
@@ -1072,9 +1078,7 @@ TEST_F(AppletRecovery, ADeviceInPlaceOfTheSwitchedOneIsVerifiedFirst) {
 }
 
 TEST_F(AppletRecovery, AnUnreadableRecordIsNeitherWrittenOverNorRemoved) {
-    const QByteArray earlier =
-        formatAppletsToRestore({{kOtherSerial, {{kEth, {"ETH", "1.0.10"}}}}});
-    writeBytes(kAppletsToRestoreFile, earlier);
+    const QByteArray earlier = writeAnotherDevicesRecord();
     UnreadableFile unreadable(kAppletsToRestoreFile);
     if (!unreadable.held()) GTEST_SKIP() << "the record stays readable here";
     startVerifiedWithRows();
@@ -1096,9 +1100,7 @@ TEST_F(AppletRecovery, AFailedSwitchKeepsWhatTheDeviceNoLongerHolds) {
     startVerifiedWithRows();  // U2F and BTC
     clearRecords();
     m_token->forceStatus("80c4", 0x6F00, 1);
-    m_token->holdAtLine(1);
-    m_model->convertScriptThread(true);
-    ASSERT_TRUE(waitFor([&] { return m_token->holding(); })) << dump(m_timeline.events());
+    ASSERT_NO_FATAL_FAILURE(holdTheSwitchAtTheConfirmation());
     m_token->modify([](vorsim::TokenState& s) { s.applets.erase(bytesOf(kBtc)); });
     m_token->releaseHold();
     ASSERT_TRUE(waitForEvent(kSwitchFailed)) << dump(m_timeline.events());
@@ -1226,33 +1228,14 @@ TEST_F(AppletRecovery, ARemovalWhoseFolderSyncFailedIsRetried) {
 }
 
 // A link in the record's place to a file that is not there, for a scope.
-class DanglingLinkInPlace {
-public:
-    explicit DanglingLinkInPlace(const QString& path) : m_path(path) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) return;
-        m_bytes = file.readAll();
-        file.close();
-        m_held = file.remove() && QFile::link(QStringLiteral("gone/") + path, path);
+struct DanglingLinkStand {
+    static bool put(const QString& path) {
+        return QFile::link(QStringLiteral("gone/") + path, path);
     }
-    ~DanglingLinkInPlace() { release(); }
-    DanglingLinkInPlace(const DanglingLinkInPlace&) = delete;
-    DanglingLinkInPlace& operator=(const DanglingLinkInPlace&) = delete;
-
-    bool held() const { return m_held; }
-    void release() {
-        if (!m_held) return;
-        m_held = false;
-        QFile::remove(m_path);
-        QFile file(m_path);
-        if (file.open(QIODevice::WriteOnly)) file.write(m_bytes);
-    }
-
-private:
-    QString m_path;
-    QByteArray m_bytes;
-    bool m_held = false;
+    static void take(const QString& path) { QFile::remove(path); }
 };
+
+using DanglingLinkInPlace = InPlaceOfFile<DanglingLinkStand>;
 
 // A record that cannot be read: every line that tells of it names its file, an uninstall says
 // why it is refused, and the file is neither written over nor removed.
@@ -1285,11 +1268,7 @@ class UnreadableRecord : public AppletRecovery,
                          public ::testing::WithParamInterface<RecordInTheWayCase> {};
 
 TEST_P(UnreadableRecord, IsToldWithItsPath) {
-    const QByteArray earlier =
-        formatAppletsToRestore({{kOtherSerial, {{kEth, {"ETH", "1.0.10"}}}}});
-    writeBytes(kAppletsToRestoreFile, earlier);
-    startVerifiedWithRows();
-    clearRecords();
+    const QByteArray earlier = startWithAnotherDevicesRecord();
     GetParam().road(*this, earlier);
 }
 
@@ -1373,12 +1352,7 @@ TEST_F(AppletRecovery, AnotherDeviceBackThroughTheReenumerationIsRestoredOnce) {
                    {{kOtherSerial, {{kBtc, {"BTC", "1.0.22"}}, {kEth, {"ETH", "1.0.10"}}}}}));
     startVerifiedWithRows();  // U2F and BTC
     clearRecords();
-    m_token->holdAtLine(1);
-    m_model->convertScriptThread(true);
-    ASSERT_TRUE(waitFor([&] { return m_token->holding(); })) << dump(m_timeline.events());
-    m_token->unplug();
-    ASSERT_TRUE(waitForEvent(kSwitchFailed)) << dump(m_timeline.events());
-    ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
+    ASSERT_NO_FATAL_FAILURE(pullDuringTheConfirmation());
 
     vorsim::TokenOptions other = holding({});
     other.state.serial = kOtherSerial;

@@ -301,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](RoadFailure& r) {
                      r.token().setConfirmation(vorsim::Confirmation::Fail);
                      r.model().convertScriptThread(true);
-                     ASSERT_TRUE(r.waitForEvent("log:ConvertDevice error, please try again."));
+                     ASSERT_TRUE(r.waitForEvent(kSwitchFailed));
                      // The switch ended before it: the re-enumeration raises the state anew.
                      ASSERT_TRUE(r.waitForWorkflows());
                      r.reenumerate();
@@ -478,18 +478,12 @@ TEST_P(GoneDuringTheConfirmation, ShowsTheStartScreenAndTakesTheDeviceBack) {
     window.reenumerateAfterAnySwitchResult();
     window.followPresence();
     clearRecords();
-    m_token->holdAtLine(1);
-    m_model->convertScriptThread(true);
-    ASSERT_TRUE(waitFor([&] { return m_token->holding(); })) << dump(m_timeline.events());
+    ASSERT_NO_FATAL_FAILURE(holdTheSwitchAtTheConfirmation());
     // The page's re-enumeration stands where it is about to look for the device.
     LoggedLineGate lookingForTheDevice(QStringLiteral("SwitchingEnum"));
     m_token->unplug();
-    EXPECT_TRUE(waitFor(
-        [&] {
-            return window.showsStartScreen() &&
-                   m_timeline.has("log:ConvertDevice error, please try again.");
-        },
-        5000))
+    EXPECT_TRUE(
+        waitFor([&] { return window.showsStartScreen() && m_timeline.has(kSwitchFailed); }, 5000))
         << dump(m_timeline.events());
     ASSERT_TRUE(waitFor([&] {
         return lookingForTheDevice.waitReached(std::chrono::milliseconds(0));

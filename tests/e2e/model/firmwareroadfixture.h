@@ -15,6 +15,7 @@ using namespace modelroad;
 using vorsim::TokenMode;
 
 inline constexpr std::chrono::seconds kReplugBound{10};
+inline const std::string kSwitchFailed = "log:ConvertDevice error, please try again.";
 
 inline vorsim::SimCatalogue firmwareCatalogue() {
     vorsim::SimCatalogue c = catalogue();
@@ -106,6 +107,21 @@ protected:
         m_model->convertScriptThread(true);
         ASSERT_TRUE(waitForEvent("converted", converted + 1)) << dump(m_timeline.events());
         ASSERT_TRUE(m_token->waitPlugged(TokenMode::Bootloader, plugs + 1, kReplugBound));
+        ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
+    }
+
+    // The switch to bootloader mode stands at the device's wait for the user's confirmation.
+    void holdTheSwitchAtTheConfirmation() {
+        m_token->holdAtLine(1);
+        m_model->convertScriptThread(true);
+        ASSERT_TRUE(waitFor([&] { return m_token->holding(); })) << dump(m_timeline.events());
+    }
+
+    // The device is pulled while the switch waits for the user's confirmation: the switch fails.
+    void pullDuringTheConfirmation() {
+        ASSERT_NO_FATAL_FAILURE(holdTheSwitchAtTheConfirmation());
+        m_token->unplug();
+        ASSERT_TRUE(waitForEvent(kSwitchFailed)) << dump(m_timeline.events());
         ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
     }
 

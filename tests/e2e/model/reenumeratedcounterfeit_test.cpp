@@ -17,7 +17,6 @@ namespace {
 
 using namespace firmwareroad;
 
-const std::string kSwitchFailed = "log:ConvertDevice error, please try again.";
 const std::string kReenumerationFailed = "log:SwitchingEnum error, please try again.";
 
 QByteArray fileBytes(const QString& path) {
@@ -49,12 +48,7 @@ protected:
 TEST_P(CounterfeitInPlace, FailsItsVerificationAndIsTakenOnNoFurther) {
     startVerifiedWithRows();
     clearRecords();
-    m_token->holdAtLine(1);
-    m_model->convertScriptThread(true);
-    ASSERT_TRUE(waitFor([&] { return m_token->holding(); })) << dump(m_timeline.events());
-    m_token->unplug();
-    ASSERT_TRUE(waitForEvent(kSwitchFailed)) << dump(m_timeline.events());
-    ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
+    ASSERT_NO_FATAL_FAILURE(pullDuringTheConfirmation());
     const QByteArray recorded = fileBytes(kAppletsToRestoreFile);
     ASSERT_FALSE(recorded.isEmpty());
 
