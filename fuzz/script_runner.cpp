@@ -3,7 +3,7 @@
 // file's lines with their trailing carriage returns and blanks dropped, or nothing at all when a
 // line is too long or holds anything but hex digits; the card receives exactly the lines the
 // runner must send, byte for byte, and nothing else; every run ends with its final progress
-// value and the busy state lowered.
+// value, and leaves the busy state to the operation that runs it (none here: it stays untold).
 #include <QCoreApplication>
 #include <QDir>
 #include <QLoggingCategory>
@@ -183,7 +183,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<std::string> received;
     for (const vorsim::Bytes& command : world.card->received()) received.push_back(hexOf(command));
     FUZZ_CHECK(received == outcome.sent);
-    FUZZ_CHECK(!world.busy.empty() && !world.busy.back());
+    FUZZ_CHECK(world.busy.empty());
     FUZZ_CHECK(!world.progress.empty());
     const bool reachedEnd =
         std::find(world.progress.begin(), world.progress.end(), 1.0f) != world.progress.end();
