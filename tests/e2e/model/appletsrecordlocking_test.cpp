@@ -45,11 +45,17 @@ QByteArray recordBytes() {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The record and whatever a write may have left beside it; its lock file stays.
-QStringList recordFiles() {
+// The record and whatever a write may have left beside it, by name; its lock file stays.
+std::string recordFiles() {
     QStringList files = QDir().entryList({kAppletsToRestoreFile + "*"}, QDir::Files);
     files.removeOne(kAppletsToRestoreFile + ".lock");
-    return files;
+    return files.join(' ').toStdString();
+}
+
+// The record's text, for messages a reader can follow.
+std::string recordText() { return recordBytes().toStdString(); }
+std::string textOf(const AppletsToRestore& record) {
+    return formatAppletsToRestore(record).toStdString();
 }
 
 // Another copy of the program in this folder adds `entry` to the record if it can have the lock
@@ -93,8 +99,8 @@ public:
         return record;
     }
 
-    // The firmware page's switch, refused by the program before anything reaches the device;
-    // it has ended once its last line is told.
+    // The firmware page's switch, which the program is to refuse before anything reaches the
+    // device; it has ended once its last line is told.
     void switchRefused() {
         m_model->convertScriptThread(true);
         ASSERT_TRUE(waitFor([&] {
@@ -123,8 +129,8 @@ TEST_P(LockKindRoad, ALockHeldByAnotherProgramRefusesTheSwitch) {
     ASSERT_TRUE(other.held());
     switchRefused();
     expectNothingSwitched();
-    EXPECT_EQ(recordFiles(), QStringList{kAppletsToRestoreFile});
-    EXPECT_EQ(recordBytes().toStdString(), earlier.toStdString());
+    EXPECT_EQ(recordFiles(), kAppletsToRestoreFile.toStdString());
+    EXPECT_EQ(recordText(), earlier.toStdString());
 }
 
 TEST_P(LockKindRoad, NoOtherProgramHasTheLockWhileTheRecordIsWritten) {
@@ -138,7 +144,7 @@ TEST_P(LockKindRoad, NoOtherProgramHasTheLockWhileTheRecordIsWritten) {
         ASSERT_TRUE(atTheWrite.ran()) << dump(m_timeline.events());
     }
     EXPECT_EQ(takenMeanwhile, false);
-    EXPECT_EQ(loadAppletsToRestore(kAppletsToRestoreFile), kRecordedAtTheSwitch);
+    EXPECT_EQ(recordText(), textOf(kRecordedAtTheSwitch));
     // And lets it go once written.
     EXPECT_TRUE(LockInAnotherProcess::canTake(lockPath(), GetParam()));
 }
@@ -166,7 +172,7 @@ TEST_F(RecordLocking, AnotherProgramsChangeAtTheWriteSurvives) {
     }
     AppletsToRestore both = kRecordedAtTheSwitch;
     both.insert(kOtherDevicesEntry.begin(), kOtherDevicesEntry.end());
-    EXPECT_EQ(loadAppletsToRestore(kAppletsToRestoreFile), both);
+    EXPECT_EQ(recordText(), textOf(both));
 }
 
 // The switch's new record is written, but cannot take the old one's place.
@@ -187,8 +193,8 @@ TEST_P(NotReplaceableRecord, RefusesTheSwitchAndLeavesNoNewFile) {
     if (IsSkipped() || HasFatalFailure()) return;
     expectNothingSwitched();
     EXPECT_FALSE(m_timeline.startingWith(kNotRecorded).empty()) << dump(m_timeline.events());
-    EXPECT_EQ(recordFiles(), QStringList{kAppletsToRestoreFile});
-    EXPECT_EQ(recordBytes().toStdString(), earlier.toStdString());
+    EXPECT_EQ(recordFiles(), kAppletsToRestoreFile.toStdString());
+    EXPECT_EQ(recordText(), earlier.toStdString());
 }
 
 INSTANTIATE_TEST_SUITE_P(
