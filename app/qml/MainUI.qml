@@ -195,7 +195,9 @@ Rectangle {
                     id: quitArea
                     anchors.fill: parent
                     hoverEnabled: true
-                    onClicked: Qt.quit()
+                    // As a close from the desktop, which the window refuses while an operation
+                    // runs; once closed, the program ends.
+                    onClicked: mainUI.Window.window.close()
                 }
             }
         }

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
 import QtQuick.Window 2.15
 
 // Start screen: asks for the device, tells that it is being verified, and shows a failed
@@ -12,6 +13,9 @@ Item {
     // tells so from its first frame.
     readonly property bool isInsertNow: parent ? !!parent.isInsert : false
     readonly property bool isMoreKeyNow: parent ? !!parent.isMoreKey : false
+    // The window's busy state: while an operation runs the screen says so, as the window then
+    // refuses to close.
+    readonly property bool isBusyNow: parent ? !!parent.isBusy : false
     property bool isVerifyingNow: false
     property bool isVerifySuccessNow: false
     // What the verification of the one device present told; a change of the devices clears it.
@@ -136,6 +140,13 @@ Item {
                 font.pixelSize: 16
                 font.bold: true
             }
+        }
+
+        BusyIndicator {
+            objectName: "busyIndicator"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: noneKey.isBusyNow
+            running: visible
         }
     }
 

@@ -79,6 +79,12 @@ TestCase {
         return out
     }
 
+    // The screen shown tells that an operation runs, so a refused close is no dead window.
+    function busyShown() {
+        var name = screen() === "MainUI.qml" ? "busyOverlay" : "busyIndicator"
+        return Find.child(window.contentItem, name).visible
+    }
+
     function test_close_is_refused_while_busy(data) {
         tryVerify(function() { return window.visible })
         cvorKey.changeBusy(true)
@@ -93,8 +99,28 @@ TestCase {
         close()
         verify(window.visible, "refused while busy")
         compare(cvorKey.calls.count("Qt.quit"), 0, "the program is not ended")
+        verify(busyShown(), "the screen shows the operation")
         cvorKey.changeBusy(false)
+        verify(!busyShown(), "and its end")
         close()
+        verify(!window.visible, "closes once the operation has ended")
+    }
+
+    // The main screen's quit button held while the keys start an operation, then let go on it:
+    // the close it asks for is refused as any other, and the operation goes on to its end.
+    function test_quit_button_held_into_an_operation() {
+        tryVerify(function() { return window.visible })
+        send([["cvorKey", "changeIsInsert", true, false], ["myModel", "changedIsVerifySuccess", true, ""]])
+        compare(screen(), "MainUI.qml")
+        var quit = Find.child(window.contentItem, "quitButton")
+        mousePress(quit)
+        cvorKey.changeBusy(true)
+        mouseRelease(quit)
+        verify(window.visible, "refused while busy")
+        compare(cvorKey.calls.count("Qt.quit"), 0, "the program is not ended")
+        cvorKey.changeBusy(false)
+        verify(window.visible, "the refused close is not kept for later")
+        mouseClick(quit)
         verify(!window.visible, "closes once the operation has ended")
     }
 
