@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Window 2.15
+import Quorvix.Window 1.0
 
 // Main screen: navigation, the page of the chosen entry, busy overlay, log view, update tip,
 // and the popups that the firmware and Bluetooth pages open. Those pages hold an invisible
@@ -142,19 +143,7 @@ Rectangle {
             item.focusReason = forward ? Qt.TabFocusReason : Qt.BacktabFocusReason
     }
 
-    // Moves the window while the button is held; hover moves (the busy overlay's) move nothing.
-    component DragArea: MouseArea {
-        property point pressPos
-        onPressed: pressPos = Qt.point(mouse.x, mouse.y)
-        onPositionChanged: {
-            if (!pressed)
-                return
-            mainUI.Window.window.x += mouse.x - pressPos.x
-            mainUI.Window.window.y += mouse.y - pressPos.y
-        }
-    }
-
-    DragArea {
+    WindowDragArea {
         anchors.fill: parent
     }
 
@@ -287,7 +276,7 @@ Rectangle {
             width: parent.width
             height: 120
 
-            DragArea {
+            WindowDragArea {
                 anchors.fill: parent
             }
             Image {
@@ -416,9 +405,8 @@ Rectangle {
         visible: mainUI.isBusy
         color: Qt.rgba(0x09 / 255, 0x15 / 255, 0x28 / 255, 0.5)
 
-        DragArea {
+        WindowDragArea {
             anchors.fill: parent
-            hoverEnabled: true
         }
         // No key reaches what lies under it either.
         KeyboardHold {

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Window 2.15
+import Quorvix.Window 1.0
 
 // Start screen: asks for the device, tells that it is being verified, and shows a failed
 // verification with its code.
@@ -61,14 +62,8 @@ Item {
         source: "img/bg_start.png"
     }
 
-    MouseArea {
-        property point pressPos
+    WindowDragArea {
         anchors.fill: parent
-        onPressed: pressPos = Qt.point(mouse.x, mouse.y)
-        onPositionChanged: {
-            noneKey.Window.window.x += mouse.x - pressPos.x
-            noneKey.Window.window.y += mouse.y - pressPos.y
-        }
     }
 
     Row {

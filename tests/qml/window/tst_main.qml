@@ -124,6 +124,44 @@ TestCase {
         verify(!window.visible, "closes once the operation has ended")
     }
 
+    // The window follows the pointer on the screen, whether or not the window system has moved
+    // it for the first move when it tells the second: 60, 40 on the screen moves it 60, 40.
+    function test_drag_in_two_moves_data() {
+        var verified = [["cvorKey", "changeIsInsert", true, false],
+                        ["myModel", "changedIsVerifySuccess", true, ""]]
+        var places = [
+            { tag: "start screen", steps: [], at: Qt.point(100, 400) },
+            { tag: "main screen's background", steps: verified, at: Qt.point(500, 10) },
+            { tag: "navigation title block", steps: verified, at: Qt.point(100, 100) },
+            { tag: "busy overlay", steps: verified.concat([["cvorKey", "changeBusy", true]]),
+              at: Qt.point(500, 300) },
+        ]
+        var out = []
+        for (var p of places)
+            for (var moved of [false, true])
+                out.push({ tag: p.tag + (moved ? ", window moved" : ", window not moved yet"),
+                           steps: p.steps, at: p.at, moved: moved })
+        return out
+    }
+
+    function test_drag_in_two_moves(data) {
+        tryVerify(function() { return window.visible })
+        send(data.steps)
+        var start = Qt.point(window.x, window.y)
+        var at = data.at
+        var onScreen = Qt.point(start.x + at.x, start.y + at.y)
+        var shifted = function(p, dx, dy) { return Qt.point(p.x + dx, p.y + dy) }
+        windowPointer.press(window, at, onScreen)
+        windowPointer.move(window, shifted(at, 40, 30), shifted(onScreen, 40, 30))
+        compare(Qt.point(window.x, window.y), shifted(start, 40, 30), "the first move")
+        // In the window, the pointer is told against where the window is for the window system.
+        var basis = data.moved ? Qt.point(40, 30) : Qt.point(0, 0)
+        windowPointer.move(window, shifted(at, 60 - basis.x, 40 - basis.y), shifted(onScreen, 60, 40))
+        windowPointer.release(window, shifted(at, 60 - basis.x, 40 - basis.y), shifted(onScreen, 60, 40))
+        compare(Qt.point(window.x, window.y), shifted(start, 60, 40), "with the pointer")
+        cvorKey.changeBusy(false)
+    }
+
     // The verification runs in the busy state, which lasts into the main screen it brings (the
     // rows, a recovery): the screen shows the overlay from its first frame, and takes no click
     // that the model would refuse.
