@@ -34,6 +34,9 @@ Rectangle {
 
     readonly property var pageFiles: ["PageAppList.qml", "PageCosManager.qml", "BlueToothManager.qml"]
 
+    // The result popup's Log button: a popup host hands it to its page, and so on to the shown
+    // screen, whose log view opens.
+    signal clickLogBtn()
     signal openGlobalMessageBox(bool isFlag)
     signal openBlueToothMessageBox(bool isFlag)
     signal openGlobalTips()
@@ -41,6 +44,10 @@ Rectangle {
     signal openBluetoothFirst()
     signal closeBluetoothFirst()
 
+    onClickLogBtn: {
+        if (!isPopupHostOnly)
+            logView.open()
+    }
     onOpenGlobalMessageBox: {
         globalMessageBox.isSuccess = isFlag
         globalMessageBox.open()
@@ -427,6 +434,7 @@ Rectangle {
     GlobalMessageBox {
         id: globalMessageBox
         objectName: "globalMessageBox"
+        onClickLogBtn: mainUI.clickLogBtn()
     }
     StartUpdateTip {
         id: startUpdateTip
@@ -506,7 +514,7 @@ Rectangle {
         target: pageLoader.item
         ignoreUnknownSignals: true
         function onClickLogBtn() {
-            logView.open()
+            mainUI.clickLogBtn()
         }
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Window 2.15
 import QtTest 1.2
 import "../framework/find.js" as Find
 
@@ -160,6 +161,59 @@ TestCase {
         windowPointer.release(window, shifted(at, 60 - basis.x, 40 - basis.y), shifted(onScreen, 60, 40))
         compare(Qt.point(window.x, window.y), shifted(start, 60, 40), "with the pointer")
         cvorKey.changeBusy(false)
+    }
+
+    // The firmware update fails on the bootloader page, with its cause in the log; the result
+    // popup opens while the operation still runs.
+    function failUpdate() {
+        tryVerify(function() { return window.visible })
+        send([["cvorKey", "changedIsBootLoaderState", true], ["cvorKey", "changeIsInsert", true, false],
+              ["myModel", "changedIsVerifySuccess", true, ""]])
+        compare(screen(), "MainUI.qml")
+        cvorKey.changeBusy(true)
+        cvorKey.changeLogText("Could not get the firmware update from the server.")
+        cvorKey.isOperatorSuccess(false)
+        var box = Find.child(Find.child(window.contentItem, "pageLoader"), "globalMessageBox")
+        tryCompare(box, "opened", true)
+        compare(Find.child(box, "failureText").text, failureText)
+        return box
+    }
+
+    readonly property string failureText: "Failed to enter Bootloader mode or you have cancelled the firmware update process on your Quorvix device. Please connect your Quorvix device and try again."
+
+    // The shown screen's log view, not a popup host's.
+    function shownLogView() {
+        var rightArea = Find.child(window.contentItem, "rightArea")
+        for (var i = 0; i < rightArea.data.length; ++i)
+            if (rightArea.data[i].objectName === "logView")
+                return rightArea.data[i]
+        return null
+    }
+
+    function test_failed_update_popup_opens_the_log_over_it() {
+        var box = failUpdate()
+        cvorKey.changeBusy(false)
+        mouseClick(Find.child(box, "logButton"))
+        var view = shownLogView()
+        tryCompare(view, "opened", true)
+        // Its OK lies beside the popup, where the popup's cover would take the click.
+        mouseClick(Find.child(view, "logOkButton"))
+        tryCompare(view, "visible", false)
+        verify(box.opened, "the popup stays")
+        compare(Find.child(box, "failureText").text, failureText)
+    }
+
+    function test_failed_update_popup_leaves_the_window_buttons() {
+        failUpdate()
+        var quit = Find.child(window.contentItem, "quitButton")
+        mouseClick(quit)
+        verify(window.visible, "no close while the operation runs")
+        cvorKey.changeBusy(false)
+        mouseClick(Find.child(window.contentItem, "minButton"))
+        tryCompare(window, "visibility", Window.Minimized)
+        window.showNormal()
+        mouseClick(quit)
+        verify(!window.visible, "closed")
     }
 
     // The verification runs in the busy state, which lasts into the main screen it brings (the
