@@ -103,9 +103,11 @@ Popup {
         InstallButton {
             id: logButton
             objectName: "logButton"
+            // Beside the picture at the bottom right.
+            anchors.left: parent.left
+            anchors.leftMargin: 30
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 20
-            anchors.horizontalCenter: parent.horizontalCenter
             text: myModel.getText("Log")
             color: "#0281fe"
             onActivated: box.clickLogBtn()

@@ -190,10 +190,22 @@ TestCase {
         return null
     }
 
-    function test_failed_update_popup_opens_the_log_over_it() {
+    function test_failed_update_popup_opens_the_log_over_it_data() {
+        return [{ tag: "a click", keys: [] }, { tag: "Space", keys: [Qt.Key_Space] },
+                { tag: "Tab, then Space", keys: [Qt.Key_Tab, Qt.Key_Space] }]
+    }
+
+    function test_failed_update_popup_opens_the_log_over_it(data) {
         var box = failUpdate()
         cvorKey.changeBusy(false)
-        mouseClick(Find.child(box, "logButton"))
+        if (data.keys.length === 0)
+            mouseClick(Find.child(box, "logButton"))
+        if (data.keys.length > 0)
+            tryCompare(window, "active", true)
+        for (var key of data.keys) {
+            heldKey.press(window, key)
+            heldKey.release(window, key)
+        }
         var view = shownLogView()
         tryCompare(view, "opened", true)
         // Its OK lies beside the popup, where the popup's cover would take the click.
