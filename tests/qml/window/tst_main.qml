@@ -160,7 +160,6 @@ TestCase {
         windowPointer.move(window, shifted(at, 60 - basis.x, 40 - basis.y), shifted(onScreen, 60, 40))
         windowPointer.release(window, shifted(at, 60 - basis.x, 40 - basis.y), shifted(onScreen, 60, 40))
         compare(Qt.point(window.x, window.y), shifted(start, 60, 40), "with the pointer")
-        cvorKey.changeBusy(false)
     }
 
     // The firmware update fails on the bootloader page, with its cause in the log; the result
@@ -200,7 +199,7 @@ TestCase {
         cvorKey.changeBusy(false)
         if (data.keys.length === 0)
             mouseClick(Find.child(box, "logButton"))
-        if (data.keys.length > 0)
+        else
             tryCompare(window, "active", true)
         for (var key of data.keys) {
             heldKey.press(window, key)
