@@ -2,11 +2,14 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 
 // Result of a mode switch or firmware update: the failure view, or the recovery of the
-// applets with its progress. No close control: it goes with the page that opened it.
+// applets with its progress. No close control: it goes with the page that opened it. The
+// failure view's Log button asks for the log view, which tells the cause, over it.
 Popup {
     id: box
 
     property bool isSuccess: false
+
+    signal clickLogBtn()
 
     parent: Overlay.overlay
     anchors.centerIn: parent
@@ -14,13 +17,22 @@ Popup {
     height: 260
     modal: true
     focus: true
-    Overlay.modal: Rectangle { color: "#99040b1b" }
+    // The failure view leaves the window's top strip, with its minimise and quit buttons, out of
+    // its cover: presses there reach the screen (whose busy overlay takes them while an operation
+    // runs), so a failure that only an unplug would end does not hold the window.
+    Overlay.modal: Rectangle {
+        y: box.isSuccess ? 0 : 40
+        color: "#99040b1b"
+    }
     closePolicy: Popup.NoAutoClose
     padding: 0
     background: Rectangle { radius: 8; color: "white" }
 
-    // No control: the keys stay in it and do nothing.
-    DialogKeys { popup: box }
+    // The recovery has no control: the keys stay in it and do nothing.
+    DialogKeys {
+        popup: box
+        controls: box.isSuccess ? [] : [logButton]
+    }
 
     Connections {
         target: cvorKey
@@ -74,6 +86,7 @@ Popup {
         }
 
         Text {
+            objectName: "failureText"
             anchors.top: failureMark.bottom
             anchors.topMargin: 20
             anchors.horizontalCenter: parent.horizontalCenter
@@ -85,6 +98,19 @@ Popup {
             font.family: "Arial"
             font.pixelSize: 13
             lineHeight: 1.2
+        }
+
+        InstallButton {
+            id: logButton
+            objectName: "logButton"
+            // Beside the picture at the bottom right.
+            anchors.left: parent.left
+            anchors.leftMargin: 30
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 20
+            text: myModel.getText("Log")
+            color: "#0281fe"
+            onActivated: box.clickLogBtn()
         }
     }
 

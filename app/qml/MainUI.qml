@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Window 2.15
+import Quorvix.Window 1.0
 
 // Main screen: navigation, the page of the chosen entry, busy overlay, log view, update tip,
 // and the popups that the firmware and Bluetooth pages open. Those pages hold an invisible
@@ -33,6 +34,9 @@ Rectangle {
 
     readonly property var pageFiles: ["PageAppList.qml", "PageCosManager.qml", "BlueToothManager.qml"]
 
+    // The result popup's Log button: a popup host hands it to its page, and so on to the shown
+    // screen, whose log view opens.
+    signal clickLogBtn()
     signal openGlobalMessageBox(bool isFlag)
     signal openBlueToothMessageBox(bool isFlag)
     signal openGlobalTips()
@@ -40,6 +44,10 @@ Rectangle {
     signal openBluetoothFirst()
     signal closeBluetoothFirst()
 
+    onClickLogBtn: {
+        if (!isPopupHostOnly)
+            logView.open()
+    }
     onOpenGlobalMessageBox: {
         globalMessageBox.isSuccess = isFlag
         globalMessageBox.open()
@@ -142,19 +150,7 @@ Rectangle {
             item.focusReason = forward ? Qt.TabFocusReason : Qt.BacktabFocusReason
     }
 
-    // Moves the window while the button is held; hover moves (the busy overlay's) move nothing.
-    component DragArea: MouseArea {
-        property point pressPos
-        onPressed: pressPos = Qt.point(mouse.x, mouse.y)
-        onPositionChanged: {
-            if (!pressed)
-                return
-            mainUI.Window.window.x += mouse.x - pressPos.x
-            mainUI.Window.window.y += mouse.y - pressPos.y
-        }
-    }
-
-    DragArea {
+    WindowDragArea {
         anchors.fill: parent
     }
 
@@ -195,7 +191,9 @@ Rectangle {
                     id: quitArea
                     anchors.fill: parent
                     hoverEnabled: true
-                    onClicked: Qt.quit()
+                    // As a close from the desktop, which the window refuses while an operation
+                    // runs; once closed, the program ends.
+                    onClicked: mainUI.Window.window.close()
                 }
             }
         }
@@ -285,7 +283,7 @@ Rectangle {
             width: parent.width
             height: 120
 
-            DragArea {
+            WindowDragArea {
                 anchors.fill: parent
             }
             Image {
@@ -414,9 +412,8 @@ Rectangle {
         visible: mainUI.isBusy
         color: Qt.rgba(0x09 / 255, 0x15 / 255, 0x28 / 255, 0.5)
 
-        DragArea {
+        WindowDragArea {
             anchors.fill: parent
-            hoverEnabled: true
         }
         // No key reaches what lies under it either.
         KeyboardHold {
@@ -437,6 +434,7 @@ Rectangle {
     GlobalMessageBox {
         id: globalMessageBox
         objectName: "globalMessageBox"
+        onClickLogBtn: mainUI.clickLogBtn()
     }
     StartUpdateTip {
         id: startUpdateTip
@@ -516,7 +514,7 @@ Rectangle {
         target: pageLoader.item
         ignoreUnknownSignals: true
         function onClickLogBtn() {
-            logView.open()
+            mainUI.clickLogBtn()
         }
     }
 }

@@ -1,5 +1,7 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
 import QtQuick.Window 2.15
+import Quorvix.Window 1.0
 
 // Start screen: asks for the device, tells that it is being verified, and shows a failed
 // verification with its code.
@@ -12,6 +14,9 @@ Item {
     // tells so from its first frame.
     readonly property bool isInsertNow: parent ? !!parent.isInsert : false
     readonly property bool isMoreKeyNow: parent ? !!parent.isMoreKey : false
+    // The window's busy state: while an operation runs the screen says so, as the window then
+    // refuses to close.
+    readonly property bool isBusyNow: parent ? !!parent.isBusy : false
     property bool isVerifyingNow: false
     property bool isVerifySuccessNow: false
     // What the verification of the one device present told; a change of the devices clears it.
@@ -57,14 +62,8 @@ Item {
         source: "img/bg_start.png"
     }
 
-    MouseArea {
-        property point pressPos
+    WindowDragArea {
         anchors.fill: parent
-        onPressed: pressPos = Qt.point(mouse.x, mouse.y)
-        onPositionChanged: {
-            noneKey.Window.window.x += mouse.x - pressPos.x
-            noneKey.Window.window.y += mouse.y - pressPos.y
-        }
     }
 
     Row {
@@ -136,6 +135,13 @@ Item {
                 font.pixelSize: 16
                 font.bold: true
             }
+        }
+
+        BusyIndicator {
+            objectName: "busyIndicator"
+            anchors.horizontalCenter: parent.horizontalCenter
+            visible: noneKey.isBusyNow
+            running: visible
         }
     }
 

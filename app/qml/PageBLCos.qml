@@ -57,10 +57,14 @@ Rectangle {
         }
     }
 
+    // Its result popup's Log button, for the main screen's log view.
+    signal clickLogBtn()
+
     MainUI {
         id: popupHost
         visible: false
         isPopupHostOnly: true
+        onClickLogBtn: page.clickLogBtn()
     }
 
     property bool isSwitchBackUsable: false

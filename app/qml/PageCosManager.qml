@@ -8,4 +8,12 @@ Loader {
     property bool isCosNeedUpdate: parent ? !!parent.isCosNeedUpdate : false
 
     source: isBootLoader ? "PageBLCos.qml" : "PageVMCos.qml"
+
+    // The bootloader page's call for the log view, to the main screen.
+    signal clickLogBtn()
+    Connections {
+        target: cosManager.item
+        ignoreUnknownSignals: true
+        function onClickLogBtn() { cosManager.clickLogBtn() }
+    }
 }

@@ -14,6 +14,7 @@ add_library(qml_fakes STATIC
   ${qml_framework}/imagedigest.h ${qml_framework}/imagedigest.cpp
   ${qml_framework}/qmltestsetup.h ${qml_framework}/qmltestsetup.cpp
   ${qml_framework}/warninglog.h ${qml_framework}/warninglog.cpp
+  ${qml_framework}/windowpointer.h ${qml_framework}/windowpointer.cpp
   ${PROJECT_SOURCE_DIR}/app/textcatalogue.cpp
   ${PROJECT_SOURCE_DIR}/app/qmlbrandlinks.cpp)
 set_target_properties(qml_fakes PROPERTIES AUTOMOC ON)
@@ -25,7 +26,7 @@ target_compile_definitions(qml_fakes PRIVATE
   VOR_WEB_PAGE_ZH="${VOR_WEB_PAGE_ZH}"
   VOR_HELP_HOST="${VOR_HELP_HOST}"
   VOR_RELEASE_NOTES_HOST="${VOR_RELEASE_NOTES_HOST}")
-target_link_libraries(qml_fakes PUBLIC Qt5::Core Qt5::Gui Qt5::Qml)
+target_link_libraries(qml_fakes PUBLIC app_window_drag Qt5::Core Qt5::Gui Qt5::Qml)
 
 function(vor_add_qml_test name)
   add_executable(${name} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/qmltestmain.cpp)

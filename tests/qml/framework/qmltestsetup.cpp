@@ -10,6 +10,8 @@
 #include "imagedigest.h"
 #include "qmlbrandlinks.h"
 #include "warninglog.h"
+#include "windowdragarea.h"
+#include "windowpointer.h"
 
 QmlTestSetup::QmlTestSetup() {
     // Runs before the application object exists, so the platform is still to be chosen.
@@ -26,7 +28,10 @@ void QmlTestSetup::qmlEngineAvailable(QQmlEngine* engine) {
                                               new ImageDigest(engine));
     engine->rootContext()->setContextProperty(QStringLiteral("heldKey"), new HeldKey(engine));
     engine->rootContext()->setContextProperty(QStringLiteral("warningLog"), new WarningLog(engine));
+    engine->rootContext()->setContextProperty(QStringLiteral("windowPointer"),
+                                              new WindowPointer(engine));
     publishBrandLinks(engine->rootContext());
+    WindowDragArea::registerType();
     QObject::connect(engine, &QQmlEngine::quit, key,
                      [key] { key->calls()->record(QStringLiteral("Qt.quit")); });
     for (const char* scheme : {"http", "https"})

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Window 2.15
 import QtTest 1.2
 import "../framework/find.js" as Find
 
@@ -79,6 +80,12 @@ TestCase {
         return out
     }
 
+    // The screen shown tells that an operation runs, so a refused close is no dead window.
+    function busyShown() {
+        var name = screen() === "MainUI.qml" ? "busyOverlay" : "busyIndicator"
+        return Find.child(window.contentItem, name).visible
+    }
+
     function test_close_is_refused_while_busy(data) {
         tryVerify(function() { return window.visible })
         cvorKey.changeBusy(true)
@@ -93,9 +100,131 @@ TestCase {
         close()
         verify(window.visible, "refused while busy")
         compare(cvorKey.calls.count("Qt.quit"), 0, "the program is not ended")
+        verify(busyShown(), "the screen shows the operation")
         cvorKey.changeBusy(false)
+        verify(!busyShown(), "and its end")
         close()
         verify(!window.visible, "closes once the operation has ended")
+    }
+
+    // The main screen's quit button held while the keys start an operation, then let go on it:
+    // the close it asks for is refused as any other, and the operation goes on to its end.
+    function test_quit_button_held_into_an_operation() {
+        tryVerify(function() { return window.visible })
+        send([["cvorKey", "changeIsInsert", true, false], ["myModel", "changedIsVerifySuccess", true, ""]])
+        compare(screen(), "MainUI.qml")
+        var quit = Find.child(window.contentItem, "quitButton")
+        mousePress(quit)
+        cvorKey.changeBusy(true)
+        mouseRelease(quit)
+        verify(window.visible, "refused while busy")
+        compare(cvorKey.calls.count("Qt.quit"), 0, "the program is not ended")
+        cvorKey.changeBusy(false)
+        verify(window.visible, "the refused close is not kept for later")
+        mouseClick(quit)
+        verify(!window.visible, "closes once the operation has ended")
+    }
+
+    // The window follows the pointer on the screen, whether or not the window system has moved
+    // it for the first move when it tells the second: 60, 40 on the screen moves it 60, 40.
+    function test_drag_in_two_moves_data() {
+        var verified = [["cvorKey", "changeIsInsert", true, false],
+                        ["myModel", "changedIsVerifySuccess", true, ""]]
+        var places = [
+            { tag: "start screen", steps: [], at: Qt.point(100, 400) },
+            { tag: "main screen's background", steps: verified, at: Qt.point(500, 10) },
+            { tag: "navigation title block", steps: verified, at: Qt.point(100, 100) },
+            { tag: "busy overlay", steps: verified.concat([["cvorKey", "changeBusy", true]]),
+              at: Qt.point(500, 300) },
+        ]
+        var out = []
+        for (var p of places)
+            for (var moved of [false, true])
+                out.push({ tag: p.tag + (moved ? ", window moved" : ", window not moved yet"),
+                           steps: p.steps, at: p.at, moved: moved })
+        return out
+    }
+
+    function test_drag_in_two_moves(data) {
+        tryVerify(function() { return window.visible })
+        send(data.steps)
+        var start = Qt.point(window.x, window.y)
+        var at = data.at
+        var onScreen = Qt.point(start.x + at.x, start.y + at.y)
+        var shifted = function(p, dx, dy) { return Qt.point(p.x + dx, p.y + dy) }
+        windowPointer.press(window, at, onScreen)
+        windowPointer.move(window, shifted(at, 40, 30), shifted(onScreen, 40, 30))
+        compare(Qt.point(window.x, window.y), shifted(start, 40, 30), "the first move")
+        // In the window, the pointer is told against where the window is for the window system.
+        var basis = data.moved ? Qt.point(40, 30) : Qt.point(0, 0)
+        windowPointer.move(window, shifted(at, 60 - basis.x, 40 - basis.y), shifted(onScreen, 60, 40))
+        windowPointer.release(window, shifted(at, 60 - basis.x, 40 - basis.y), shifted(onScreen, 60, 40))
+        compare(Qt.point(window.x, window.y), shifted(start, 60, 40), "with the pointer")
+    }
+
+    // The firmware update fails on the bootloader page, with its cause in the log; the result
+    // popup opens while the operation still runs.
+    function failUpdate() {
+        tryVerify(function() { return window.visible })
+        send([["cvorKey", "changedIsBootLoaderState", true], ["cvorKey", "changeIsInsert", true, false],
+              ["myModel", "changedIsVerifySuccess", true, ""]])
+        compare(screen(), "MainUI.qml")
+        cvorKey.changeBusy(true)
+        cvorKey.changeLogText("Could not get the firmware update from the server.")
+        cvorKey.isOperatorSuccess(false)
+        var box = Find.child(Find.child(window.contentItem, "pageLoader"), "globalMessageBox")
+        tryCompare(box, "opened", true)
+        compare(Find.child(box, "failureText").text, failureText)
+        return box
+    }
+
+    readonly property string failureText: "Failed to enter Bootloader mode or you have cancelled the firmware update process on your Quorvix device. Please connect your Quorvix device and try again."
+
+    // The shown screen's log view, not a popup host's.
+    function shownLogView() {
+        var rightArea = Find.child(window.contentItem, "rightArea")
+        for (var i = 0; i < rightArea.data.length; ++i)
+            if (rightArea.data[i].objectName === "logView")
+                return rightArea.data[i]
+        return null
+    }
+
+    function test_failed_update_popup_opens_the_log_over_it_data() {
+        return [{ tag: "a click", keys: [] }, { tag: "Space", keys: [Qt.Key_Space] },
+                { tag: "Tab, then Space", keys: [Qt.Key_Tab, Qt.Key_Space] }]
+    }
+
+    function test_failed_update_popup_opens_the_log_over_it(data) {
+        var box = failUpdate()
+        cvorKey.changeBusy(false)
+        if (data.keys.length === 0)
+            mouseClick(Find.child(box, "logButton"))
+        else
+            tryCompare(window, "active", true)
+        for (var key of data.keys) {
+            heldKey.press(window, key)
+            heldKey.release(window, key)
+        }
+        var view = shownLogView()
+        tryCompare(view, "opened", true)
+        // Its OK lies beside the popup, where the popup's cover would take the click.
+        mouseClick(Find.child(view, "logOkButton"))
+        tryCompare(view, "visible", false)
+        verify(box.opened, "the popup stays")
+        compare(Find.child(box, "failureText").text, failureText)
+    }
+
+    function test_failed_update_popup_leaves_the_window_buttons() {
+        failUpdate()
+        var quit = Find.child(window.contentItem, "quitButton")
+        mouseClick(quit)
+        verify(window.visible, "no close while the operation runs")
+        cvorKey.changeBusy(false)
+        mouseClick(Find.child(window.contentItem, "minButton"))
+        tryCompare(window, "visibility", Window.Minimized)
+        window.showNormal()
+        mouseClick(quit)
+        verify(!window.visible, "closed")
     }
 
     // The verification runs in the busy state, which lasts into the main screen it brings (the

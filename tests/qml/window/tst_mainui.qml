@@ -156,19 +156,26 @@ Item {
 
         function test_busy_overlay_takes_the_clicks() {
             make()
+            // The quit button asks the window to close; the test's window stays.
+            var closes = 0
+            var refuse = function(close) { close.accepted = false; ++closes }
+            var window = screen.Window.window
+            window.closing.connect(refuse)
             cvorKey.changeBusy(true)
             var overlay = Find.child(screen, "busyOverlay")
             verify(overlay.visible)
             mouseClick(Find.child(screen, "quitButton"))
             mouseClick(entry(1))
-            compare(cvorKey.calls.count("Qt.quit"), 0)
+            compare(closes, 0)
             compare(screen.currentPage, "PageAppList.qml")
             cvorKey.changeBusy(false)
             verify(!overlay.visible)
             mouseClick(entry(1))
             compare(screen.currentPage, "PageCosManager.qml")
             mouseClick(Find.child(screen, "quitButton"))
-            compare(cvorKey.calls.count("Qt.quit"), 1)
+            compare(closes, 1)
+            window.closing.disconnect(refuse)
+            compare(cvorKey.calls.count("Qt.quit"), 0, "only through the window's close")
         }
 
         // Moves of the pointer without a button drag nothing; a press, a move and a release do.

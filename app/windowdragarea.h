@@ -1,0 +1,27 @@
+#pragma once
+// The screens' background that moves the window while the left button is held on it, with the
+// pointer: the window keeps the offset it had to the pointer on the screen at the press. The
+// pointer's place in the window would not do: the window system may tell a move against where
+// the window was before it moved it as asked for the last one. It takes the hover too, so that
+// nothing under it lights up; hovering moves nothing.
+
+#include <QPoint>
+#include <QQuickItem>
+
+class WindowDragArea : public QQuickItem {
+    Q_OBJECT
+
+public:
+    explicit WindowDragArea(QQuickItem* parent = nullptr);
+
+    // As WindowDragArea in the QML module "Quorvix.Window" 1.0.
+    static void registerType();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    QPoint m_pressOnScreen;
+    QPoint m_windowAtPress;
+};
