@@ -26,7 +26,7 @@ Rectangle {
     // As the window knew it when the screen was made; each changeBusy after that.
     property bool isBusy: parent ? !!parent.isBusy : false
     // The window's user log; a popup host shows none.
-    readonly property string logText: parent && parent.logText !== undefined ? parent.logText : ""
+    readonly property ListModel logLines: parent && parent.logLines !== undefined ? parent.logLines : null
     // The file of the page in the page area, empty while none is loaded.
     property string currentPage: ""
     readonly property bool cosVersionUsable: myModel.getCosVersionForInt()
@@ -241,11 +241,12 @@ Rectangle {
             Item {
                 width: parent.width
                 height: parent.height - 50
-                RichText {
+                LogLines {
                     id: logTextArea
                     objectName: "logTextArea"
                     focus: true
-                    text: mainUI.logText
+                    // Laid out only while it shows: a line told meanwhile costs the screen nothing.
+                    lines: logView.visible ? mainUI.logLines : null
                 }
             }
             Button {

@@ -24,8 +24,9 @@ ApplicationWindow {
     property bool isBusyNow: false
     // The user log of this run, newest line first. The window keeps it, not the main screen, so a
     // line told while the start screen shows (a device gone in the middle of an operation) is in
-    // the log view once the main screen is back.
-    property string logText: ""
+    // the log view once the main screen is back. A line is one row, so telling one costs the
+    // same however many came before.
+    property ListModel logLines: ListModel {}
 
     // The main screen while one verified device is present, and throughout a mode switch.
     readonly property bool showsMainScreen: isDeviceSwitching
@@ -44,7 +45,7 @@ ApplicationWindow {
         property bool isInsert: mainWindow.isInsert
         property bool isMoreKey: mainWindow.isMoreKeyNow
         property bool isBusy: mainWindow.isBusyNow
-        property string logText: mainWindow.logText
+        property ListModel logLines: mainWindow.logLines
         source: mainWindow.showsMainScreen ? "MainUI.qml" : "NoneKey.qml"
     }
 
@@ -90,7 +91,7 @@ ApplicationWindow {
                 mainWindow.isVerifySuccessNow = false
         }
         function onChangeBusy(isRunning) { mainWindow.isBusyNow = isRunning }
-        function onChangeLogText(msg) { mainWindow.logText = msg + "\n\n" + mainWindow.logText }
+        function onChangeLogText(msg) { mainWindow.logLines.insert(0, { line: msg }) }
         function onChangeIsSwitching(isSwitching) {
             if (mainWindow.isDeviceSwitching !== isSwitching)
                 mainWindow.isDeviceSwitching = isSwitching

@@ -1,0 +1,99 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+
+// The user log in RichText's look: a white clipped frame, one read-only block per line with a
+// blank line between, scrolled by its bar, the wheel and the Up and Down keys. A list lays out
+// only the lines in sight, so a line costs the same however long the log has grown. Each line
+// can be selected with the mouse; a press gives no focus. Focus given to the frame goes to the
+// list, so its holder decides when the keys reach it.
+FocusScope {
+    id: frame
+
+    // A model with a "line" role, shown in its order; null shows nothing.
+    property var lines: null
+
+    width: parent.width - 10
+    height: parent.height - 10
+    anchors.centerIn: parent
+    clip: true
+
+    FontMetrics {
+        id: metrics
+        font.family: "Arial"
+        font.pixelSize: 11
+    }
+
+    Rectangle {
+        objectName: "frameBackground"
+        anchors.fill: parent
+        color: "white"
+    }
+
+    // A control, so that it keeps the reason it got the keys for its mark.
+    Control {
+        id: area
+        objectName: "logArea"
+        anchors.fill: parent
+        focus: true
+        focusPolicy: Qt.TabFocus
+        padding: 0
+
+        Keys.onUpPressed: bar.decrease()
+        Keys.onDownPressed: bar.increase()
+
+        contentItem: ListView {
+            id: list
+            objectName: "logList"
+            model: frame.lines
+            boundsBehavior: Flickable.StopAtBounds
+            interactive: false
+            // The blank line between two lines; the margins are content, so the bar's ends are
+            // the list's.
+            spacing: metrics.lineSpacing
+            header: Item { height: 6 }
+            footer: Item { height: 6 }
+
+            ScrollBar.vertical: ScrollBar {
+                id: bar
+                objectName: "scrollBar"
+                width: 10
+                policy: ScrollBar.AsNeeded
+                active: hovered || pressed
+            }
+
+            delegate: TextEdit {
+                objectName: "logLine"
+                width: list.width
+                text: line
+                textFormat: TextEdit.PlainText
+                readOnly: true
+                selectByMouse: true
+                activeFocusOnPress: false
+                wrapMode: TextEdit.Wrap
+                horizontalAlignment: TextEdit.AlignLeft
+                font: metrics.font
+                color: "#333333"
+                leftPadding: 6
+                rightPadding: bar.width + 4
+            }
+        }
+    }
+
+    // Inside the frame, which clips.
+    FocusMark {
+        control: area
+        anchors.fill: frame
+        spread: 0
+    }
+
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.NoButton
+        onWheel: {
+            if (wheel.angleDelta.y > 0)
+                bar.decrease()
+            else if (wheel.angleDelta.y < 0)
+                bar.increase()
+        }
+    }
+}
