@@ -47,11 +47,8 @@ FocusScope {
             model: frame.lines
             boundsBehavior: Flickable.StopAtBounds
             interactive: false
-            // The blank line between two lines; the margins are content, so the bar's ends are
-            // the list's.
+            // The blank line between two lines.
             spacing: metrics.lineSpacing
-            header: Item { height: 6 }
-            footer: Item { height: 6 }
 
             ScrollBar.vertical: ScrollBar {
                 id: bar
@@ -73,7 +70,11 @@ FocusScope {
                 horizontalAlignment: TextEdit.AlignLeft
                 font: metrics.font
                 color: "#333333"
+                // The text area's margins; those at the ends are the first and last lines', so
+                // that the bar's ends are the list's.
                 leftPadding: 6
+                topPadding: index === 0 ? 6 : 0
+                bottomPadding: index === list.count - 1 ? 6 : 0
                 rightPadding: bar.width + 4
             }
         }
