@@ -17,10 +17,13 @@ FocusScope {
     anchors.centerIn: parent
     clip: true
 
-    FontMetrics {
-        id: metrics
+    // A line of the text's font: as tall as the blank line between two lines.
+    TextEdit {
+        id: blankLine
+        visible: false
         font.family: "Arial"
         font.pixelSize: 11
+        text: " "
     }
 
     Rectangle {
@@ -48,7 +51,7 @@ FocusScope {
             boundsBehavior: Flickable.StopAtBounds
             interactive: false
             // The blank line between two lines.
-            spacing: metrics.lineSpacing
+            spacing: blankLine.implicitHeight
 
             ScrollBar.vertical: ScrollBar {
                 id: bar
@@ -68,11 +71,11 @@ FocusScope {
                 activeFocusOnPress: false
                 wrapMode: TextEdit.Wrap
                 horizontalAlignment: TextEdit.AlignLeft
-                font: metrics.font
+                font: blankLine.font
                 color: "#333333"
                 // The text area's margins; those at the ends are the first and last lines', so
                 // that the bar's ends are the list's.
-                leftPadding: 6
+                leftPadding: 10
                 topPadding: index === 0 ? 6 : 0
                 bottomPadding: index === list.count - 1 ? 6 : 0
                 rightPadding: bar.width + 4
