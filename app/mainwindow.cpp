@@ -5,12 +5,14 @@
 
 #include "appletlistmodel.h"
 #include "qmlbrandlinks.h"
+#include "userlog.h"
 
 bool showMainWindow(QQmlApplicationEngine& engine, AppletListModel& model) {
     QQmlContext* context = engine.rootContext();
     context->setContextProperty("myModel", &model);
     context->setContextProperty("cvorKey", &model.key());
     publishBrandLinks(context);
+    registerUserLog();
     engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
     return !engine.rootObjects().isEmpty();
 }

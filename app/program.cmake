@@ -17,11 +17,14 @@ add_library(app_window STATIC
   ${CMAKE_CURRENT_LIST_DIR}/mainwindow.h
   ${CMAKE_CURRENT_LIST_DIR}/mainwindow.cpp
   ${CMAKE_CURRENT_LIST_DIR}/qmlbrandlinks.h
-  ${CMAKE_CURRENT_LIST_DIR}/qmlbrandlinks.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/qmlbrandlinks.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/userlog.h
+  ${CMAKE_CURRENT_LIST_DIR}/userlog.cpp)
 target_compile_definitions(app_window PRIVATE
   VOR_SUPPORT_EMAIL="${VOR_SUPPORT_EMAIL}"
   VOR_HELP_HOST="${VOR_HELP_HOST}"
   VOR_RELEASE_NOTES_HOST="${VOR_RELEASE_NOTES_HOST}")
+set_target_properties(app_window PROPERTIES AUTOMOC ON)
 target_link_libraries(app_window PUBLIC app_model Qt5::Qml Qt5::Quick Qt5::QuickControls2)
 
 add_executable(quorvix ${CMAKE_CURRENT_LIST_DIR}/main.cpp)

@@ -17,6 +17,7 @@
 #include "roadapplets.h"
 #include "simtoken.h"
 #include "simupdateserver.h"
+#include "userlog.h"
 #include "windowdriver.h"
 
 namespace {
@@ -47,6 +48,7 @@ protected:
         m_engine.rootContext()->setContextProperty("myModel", m_model.get());
         m_engine.rootContext()->setContextProperty("cvorKey", &m_model->key());
         publishBrandLinks(m_engine.rootContext());
+        registerUserLog();
         m_engine.load(QUrl("qrc:/main.qml"));
         ASSERT_FALSE(m_engine.rootObjects().isEmpty());
         m_window = qobject_cast<QQuickWindow*>(m_engine.rootObjects().first());

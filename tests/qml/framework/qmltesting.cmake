@@ -15,7 +15,8 @@ add_library(qml_fakes STATIC
   ${qml_framework}/qmltestsetup.h ${qml_framework}/qmltestsetup.cpp
   ${qml_framework}/warninglog.h ${qml_framework}/warninglog.cpp
   ${PROJECT_SOURCE_DIR}/app/textcatalogue.cpp
-  ${PROJECT_SOURCE_DIR}/app/qmlbrandlinks.cpp)
+  ${PROJECT_SOURCE_DIR}/app/qmlbrandlinks.cpp
+  ${PROJECT_SOURCE_DIR}/app/userlog.cpp)
 set_target_properties(qml_fakes PROPERTIES AUTOMOC ON)
 target_include_directories(qml_fakes PUBLIC ${qml_framework} ${PROJECT_SOURCE_DIR}/app)
 target_compile_definitions(qml_fakes PRIVATE

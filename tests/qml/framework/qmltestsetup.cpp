@@ -9,6 +9,7 @@
 #include "heldkey.h"
 #include "imagedigest.h"
 #include "qmlbrandlinks.h"
+#include "userlog.h"
 #include "warninglog.h"
 
 QmlTestSetup::QmlTestSetup() {
@@ -27,6 +28,7 @@ void QmlTestSetup::qmlEngineAvailable(QQmlEngine* engine) {
     engine->rootContext()->setContextProperty(QStringLiteral("heldKey"), new HeldKey(engine));
     engine->rootContext()->setContextProperty(QStringLiteral("warningLog"), new WarningLog(engine));
     publishBrandLinks(engine->rootContext());
+    registerUserLog();
     QObject::connect(engine, &QQmlEngine::quit, key,
                      [key] { key->calls()->record(QStringLiteral("Qt.quit")); });
     for (const char* scheme : {"http", "https"})

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Window 2.15
+import Quorvix.UserLog 1.0
 import QtTest 1.2
 import "qrc:/"
 import "../framework/find.js" as Find
@@ -18,7 +19,7 @@ Item {
             property bool isCosNeedUpdate: false
             property bool isBlueTootNeedUpdate: false
             property bool isDeviceSwitching: false
-            property ListModel logLines: ListModel {}
+            property UserLog logLines: UserLog {}
             property bool hostOnly: false
             property alias screen: screenLoader.item
             anchors.fill: parent
@@ -198,8 +199,8 @@ Item {
 
         function test_log_view_shows_the_window_log() {
             var holder = make()
-            holder.logLines.append({ line: "B" })
-            holder.logLines.append({ line: "A" })
+            holder.logLines.tell("A")
+            holder.logLines.tell("B")
             page().item.clickLogBtn()
             var view = Find.child(screen, "logView")
             tryCompare(view, "opened", true)
@@ -222,7 +223,7 @@ Item {
         function test_log_view_scrolls_with_the_arrow_keys() {
             var holder = make()
             for (var i = 0; i < 80; ++i)
-                holder.logLines.insert(0, { line: "line " + i })
+                holder.logLines.tell("line " + i)
             mouseClick(Find.child(page().item, "logButton"))
             var view = Find.child(screen, "logView")
             tryCompare(view, "opened", true)
