@@ -4,8 +4,8 @@ import QtQuick.Controls 2.15
 // The user log in RichText's look: a white clipped frame, one read-only block per line with a
 // blank line between, scrolled by its bar, the wheel and the Up and Down keys. A list lays out
 // only the lines in sight, so a line costs the same however long the log has grown. Each line
-// can be selected with the mouse; a press gives no focus. Focus given to the frame goes to the
-// list, so its holder decides when the keys reach it.
+// can be selected with the mouse; a press gives no focus. Focus given to the frame goes to its
+// scrolling area, so its holder decides when the keys reach it.
 FocusScope {
     id: frame
 
