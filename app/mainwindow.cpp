@@ -5,14 +5,14 @@
 
 #include "appletlistmodel.h"
 #include "qmlbrandlinks.h"
-#include "windowdragarea.h"
+#include "screenitems.h"
 
 bool showMainWindow(QQmlApplicationEngine& engine, AppletListModel& model) {
     QQmlContext* context = engine.rootContext();
     context->setContextProperty("myModel", &model);
     context->setContextProperty("cvorKey", &model.key());
     publishBrandLinks(context);
-    WindowDragArea::registerType();
+    registerScreenItems();
     engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
     return !engine.rootObjects().isEmpty();
 }

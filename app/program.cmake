@@ -10,13 +10,18 @@ qtquick_compiler_add_resources(app_qml_sources ${VOR_QML_RESOURCES})
 add_library(app_qml OBJECT ${app_qml_sources})
 target_link_libraries(app_qml PUBLIC Qt5::Core Qt5::Qml)
 
-# The one item the screens take from C++: the background that drags the window.
-add_library(app_window_drag STATIC
+# The items the screens take from C++: the background that drags the window, and the user log's
+# rows.
+add_library(app_screen_items STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/screenitems.h
+  ${CMAKE_CURRENT_LIST_DIR}/screenitems.cpp
   ${CMAKE_CURRENT_LIST_DIR}/windowdragarea.h
-  ${CMAKE_CURRENT_LIST_DIR}/windowdragarea.cpp)
-set_target_properties(app_window_drag PROPERTIES AUTOMOC ON)
-target_include_directories(app_window_drag PUBLIC ${CMAKE_CURRENT_LIST_DIR})
-target_link_libraries(app_window_drag PUBLIC Qt5::Qml Qt5::Quick)
+  ${CMAKE_CURRENT_LIST_DIR}/windowdragarea.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/userlog.h
+  ${CMAKE_CURRENT_LIST_DIR}/userlog.cpp)
+set_target_properties(app_screen_items PROPERTIES AUTOMOC ON)
+target_include_directories(app_screen_items PUBLIC ${CMAKE_CURRENT_LIST_DIR})
+target_link_libraries(app_screen_items PUBLIC Qt5::Qml Qt5::Quick)
 
 # Start-up and the window set-up, shared by the program, the demo and the start-up benchmark.
 add_library(app_window STATIC
@@ -30,7 +35,7 @@ target_compile_definitions(app_window PRIVATE
   VOR_SUPPORT_EMAIL="${VOR_SUPPORT_EMAIL}"
   VOR_HELP_HOST="${VOR_HELP_HOST}"
   VOR_RELEASE_NOTES_HOST="${VOR_RELEASE_NOTES_HOST}")
-target_link_libraries(app_window PUBLIC app_model app_window_drag Qt5::Qml Qt5::Quick Qt5::QuickControls2)
+target_link_libraries(app_window PUBLIC app_model app_screen_items Qt5::Qml Qt5::Quick Qt5::QuickControls2)
 
 add_executable(quorvix ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(quorvix PRIVATE

@@ -2,15 +2,10 @@
 
 #include <QMouseEvent>
 #include <QQuickWindow>
-#include <QtQml>
 
 WindowDragArea::WindowDragArea(QQuickItem* parent) : QQuickItem(parent) {
     setAcceptedMouseButtons(Qt::LeftButton);
     setAcceptHoverEvents(true);
-}
-
-void WindowDragArea::registerType() {
-    qmlRegisterType<WindowDragArea>("Quorvix.Window", 1, 0, "WindowDragArea");
 }
 
 void WindowDragArea::mousePressEvent(QMouseEvent* event) {

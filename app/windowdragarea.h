@@ -14,9 +14,6 @@ class WindowDragArea : public QQuickItem {
 public:
     explicit WindowDragArea(QQuickItem* parent = nullptr);
 
-    // As WindowDragArea in the QML module "Quorvix.Window" 1.0.
-    static void registerType();
-
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

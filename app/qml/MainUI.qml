@@ -1,7 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Window 2.15
-import Quorvix.Window 1.0
+import Quorvix.Screen 1.0
 
 // Main screen: navigation, the page of the chosen entry, busy overlay, log view, update tip,
 // and the popups that the firmware and Bluetooth pages open. Those pages hold an invisible
@@ -27,7 +27,7 @@ Rectangle {
     // As the window knew it when the screen was made; each changeBusy after that.
     property bool isBusy: parent ? !!parent.isBusy : false
     // The window's user log; a popup host shows none.
-    readonly property string logText: parent && parent.logText !== undefined ? parent.logText : ""
+    readonly property UserLog logLines: parent && parent.logLines !== undefined ? parent.logLines : null
     // The file of the page in the page area, empty while none is loaded.
     property string currentPage: ""
     readonly property bool cosVersionUsable: myModel.getCosVersionForInt()
@@ -243,7 +243,8 @@ Rectangle {
                     id: logTextArea
                     objectName: "logTextArea"
                     focus: true
-                    text: mainUI.logText
+                    // Laid out only while it shows: a line told meanwhile costs the screen nothing.
+                    lines: logView.visible ? mainUI.logLines : null
                 }
             }
             Button {

@@ -1,7 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Window 2.15
-import Quorvix.Window 1.0
+import Quorvix.Screen 1.0
 
 // Start screen: asks for the device, tells that it is being verified, and shows a failed
 // verification with its code.

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Window 2.15
+import Quorvix.Screen 1.0
 
 ApplicationWindow {
     id: mainWindow
@@ -25,7 +26,7 @@ ApplicationWindow {
     // The user log of this run, newest line first. The window keeps it, not the main screen, so a
     // line told while the start screen shows (a device gone in the middle of an operation) is in
     // the log view once the main screen is back.
-    property string logText: ""
+    property UserLog logLines: UserLog {}
 
     // The main screen while one verified device is present, and throughout a mode switch.
     readonly property bool showsMainScreen: isDeviceSwitching
@@ -44,7 +45,7 @@ ApplicationWindow {
         property bool isInsert: mainWindow.isInsert
         property bool isMoreKey: mainWindow.isMoreKeyNow
         property bool isBusy: mainWindow.isBusyNow
-        property string logText: mainWindow.logText
+        property UserLog logLines: mainWindow.logLines
         source: mainWindow.showsMainScreen ? "MainUI.qml" : "NoneKey.qml"
     }
 
@@ -90,7 +91,7 @@ ApplicationWindow {
                 mainWindow.isVerifySuccessNow = false
         }
         function onChangeBusy(isRunning) { mainWindow.isBusyNow = isRunning }
-        function onChangeLogText(msg) { mainWindow.logText = msg + "\n\n" + mainWindow.logText }
+        function onChangeLogText(msg) { mainWindow.logLines.tell(msg) }
         function onChangeIsSwitching(isSwitching) {
             if (mainWindow.isDeviceSwitching !== isSwitching)
                 mainWindow.isDeviceSwitching = isSwitching

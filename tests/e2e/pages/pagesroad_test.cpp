@@ -15,9 +15,9 @@
 #include "appletlistmodel.h"
 #include "qmlbrandlinks.h"
 #include "roadapplets.h"
+#include "screenitems.h"
 #include "simtoken.h"
 #include "simupdateserver.h"
-#include "windowdragarea.h"
 #include "windowdriver.h"
 
 namespace {
@@ -48,7 +48,7 @@ protected:
         m_engine.rootContext()->setContextProperty("myModel", m_model.get());
         m_engine.rootContext()->setContextProperty("cvorKey", &m_model->key());
         publishBrandLinks(m_engine.rootContext());
-        WindowDragArea::registerType();
+        registerScreenItems();
         m_engine.load(QUrl("qrc:/main.qml"));
         ASSERT_FALSE(m_engine.rootObjects().isEmpty());
         m_window = qobject_cast<QQuickWindow*>(m_engine.rootObjects().first());

@@ -9,8 +9,8 @@
 #include "heldkey.h"
 #include "imagedigest.h"
 #include "qmlbrandlinks.h"
+#include "screenitems.h"
 #include "warninglog.h"
-#include "windowdragarea.h"
 #include "windowpointer.h"
 
 QmlTestSetup::QmlTestSetup() {
@@ -31,7 +31,7 @@ void QmlTestSetup::qmlEngineAvailable(QQmlEngine* engine) {
     engine->rootContext()->setContextProperty(QStringLiteral("windowPointer"),
                                               new WindowPointer(engine));
     publishBrandLinks(engine->rootContext());
-    WindowDragArea::registerType();
+    registerScreenItems();
     QObject::connect(engine, &QQmlEngine::quit, key,
                      [key] { key->calls()->record(QStringLiteral("Qt.quit")); });
     for (const char* scheme : {"http", "https"})

@@ -112,28 +112,43 @@ Item {
         name: "RichText"
         when: windowShown
 
-        function longText() {
+        function linesOf(texts) {
+            var model = createTemporaryQmlObject("import QtQuick 2.15; ListModel {}", root)
+            for (var i = 0; i < texts.length; ++i)
+                model.append({ line: texts[i] })
+            return model
+        }
+
+        function longLines() {
             var lines = []
             for (var i = 0; i < 80; ++i)
                 lines.push("line " + i)
-            return lines.join("\n")
+            return linesOf(lines)
         }
 
-        function test_frame_and_text() {
+        function shownLine(area, index) {
+            var list = findChild(area, "logList")
+            list.positionViewAtIndex(index, ListView.Contain)
+            return list.itemAtIndex(index)
+        }
+
+        function test_frame_and_lines() {
             var holder = createTemporaryObject(richTextComponent, root)
             compare(holder.area.width, 190)
             compare(holder.area.height, 110)
             compare(findChild(holder.area, "frameBackground").color, "#ffffff")
-            holder.area.text = "first"
-            holder.area.text = "second"
-            compare(findChild(holder.area, "textArea").text, "second")
+            holder.area.lines = linesOf(["first"])
+            holder.area.lines = linesOf(["second", "third"])
+            compare(findChild(holder.area, "logList").count, 2)
+            compare(shownLine(holder.area, 0).text, "second")
+            compare(shownLine(holder.area, 1).text, "third")
         }
 
         function test_scrolls_but_does_not_edit() {
             var holder = createTemporaryObject(richTextComponent, root)
-            holder.area.text = longText()
+            holder.area.lines = longLines()
             var bar = findChild(holder.area, "scrollBar")
-            var area = findChild(holder.area, "textArea")
+            var area = findChild(holder.area, "logArea")
             verify(bar && area)
             waitForRendering(holder)
             compare(bar.position, 0)
@@ -145,18 +160,20 @@ Item {
 
             mouseClick(area, 20, 10)
             verify(!area.activeFocus, "a press gives no focus")
-            // Its holder gives the frame focus, as the log view does on opening; the text takes it.
+            // Its holder gives the frame focus, as the log view does on opening; the lines take it.
             holder.area.focus = true
-            verify(area.activeFocus, "the frame hands its focus to the text")
+            verify(area.activeFocus, "the frame hands its focus to the lines")
             var before = bar.position
             keyClick(Qt.Key_Down)
             verify(bar.position > before, "Down scrolls")
             keyClick(Qt.Key_Up)
             compare(bar.position, before)
+            var line = shownLine(holder.area, 0)
+            verify(line.readOnly)
+            mouseClick(line, 5, 5)
             keyClick(Qt.Key_A)
             keyClick(Qt.Key_Backspace)
-            compare(area.text, longText())
-            verify(area.readOnly)
+            compare(line.text, "line 0")
         }
     }
 

@@ -247,18 +247,70 @@ TestCase {
         verify(!overlay.visible)
     }
 
-    // The window keeps the user log, newest line first: a line told while the start screen shows
-    // (a device gone in the middle of a switch) is in the log view once the main screen is back.
-    function test_log_lines_told_on_the_start_screen_stay() {
-        send([["cvorKey", "changeIsInsert", true, false], ["myModel", "changedIsVerifySuccess", true, ""]])
-        cvorKey.changeLogText("A")
-        send([["cvorKey", "changeIsInsert", false, false]])
-        compare(screen(), "NoneKey.qml")
-        cvorKey.changeLogText("B")
+    function showMainScreen() {
         send([["cvorKey", "changeIsInsert", true, false], ["myModel", "changedIsVerifySuccess", true, ""]])
         compare(screen(), "MainUI.qml")
-        compare(Find.child(window.contentItem, "mainUI").logText, "B\n\nA\n\n")
-        compare(Find.child(window.contentItem, "logTextArea").text, "B\n\nA\n\n")
+    }
+
+    function openLogView() {
+        Find.child(window.contentItem, "pageLoader").item.clickLogBtn()
+        var view = Find.child(window.contentItem, "logView")
+        tryCompare(view, "opened", true)
+        return Find.child(view, "logList")
+    }
+
+    // Only the lines in sight are laid out.
+    function inSight(list, index) {
+        list.forceLayout()
+        var item = list.itemAtIndex(index)
+        return !!item && item.y + item.height > list.contentY && item.y < list.contentY + list.height
+    }
+
+    function lineAt(list, index) {
+        list.positionViewAtIndex(index, ListView.Contain)
+        verify(inSight(list, index), "line " + index + " in sight")
+        return list.itemAtIndex(index).text
+    }
+
+    // The window keeps the user log: every line of the run, those told before the first main
+    // screen and while the start screen showed again (a device gone in the middle of a switch)
+    // included, is in the log view when it opens, newest first.
+    function test_log_view_shows_every_line_of_the_run_newest_first() {
+        var told = []
+        function tell(n, prefix) {
+            for (var i = 0; i < n; ++i) {
+                var line = prefix + " " + i
+                cvorKey.changeLogText(line)
+                told.unshift(line)
+            }
+        }
+        tell(3, "before any device")
+        showMainScreen()
+        tell(30, "main screen")
+        send([["cvorKey", "changeIsInsert", false, false]])
+        compare(screen(), "NoneKey.qml")
+        tell(3, "start screen")
+        showMainScreen()
+        var list = openLogView()
+        compare(list.count, told.length)
+        for (var i = told.length - 1; i >= 0; --i)
+            compare(lineAt(list, i), told[i])
+        list.positionViewAtBeginning()
+        compare(lineAt(list, 0), told[0], "back at the newest")
+    }
+
+    // Open at the newest line, the view shows each line told meanwhile on top.
+    function test_log_view_follows_new_lines_while_open() {
+        cvorKey.changeLogText("first")
+        showMainScreen()
+        var list = openLogView()
+        for (var i = 0; i < 30; ++i) {
+            cvorKey.changeLogText("while open " + i)
+            compare(list.count, i + 2)
+            verify(inSight(list, 0), "line " + i + " in sight as it comes")
+            compare(list.itemAtIndex(0).text, "while open " + i)
+        }
+        compare(lineAt(list, 30), "first")
     }
 
     function test_watching_starts_after_a_second() {

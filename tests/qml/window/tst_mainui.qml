@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Window 2.15
+import Quorvix.Screen 1.0
 import QtTest 1.2
 import "qrc:/"
 import "../framework/find.js" as Find
@@ -18,7 +19,7 @@ Item {
             property bool isCosNeedUpdate: false
             property bool isBlueTootNeedUpdate: false
             property bool isDeviceSwitching: false
-            property string logText: ""
+            property UserLog logLines: UserLog {}
             property bool hostOnly: false
             property alias screen: screenLoader.item
             anchors.fill: parent
@@ -29,7 +30,7 @@ Item {
                 property alias isCosNeedUpdate: holder.isCosNeedUpdate
                 property alias isBlueTootNeedUpdate: holder.isBlueTootNeedUpdate
                 property alias isDeviceSwitching: holder.isDeviceSwitching
-                property alias logText: holder.logText
+                property alias logLines: holder.logLines
                 sourceComponent: MainUI { isPopupHostOnly: holder.hostOnly }
             }
             id: holder
@@ -205,11 +206,16 @@ Item {
 
         function test_log_view_shows_the_window_log() {
             var holder = make()
-            holder.logText = "B\n\nA\n\n"
+            holder.logLines.tell("A")
+            holder.logLines.tell("B")
             page().item.clickLogBtn()
             var view = Find.child(screen, "logView")
             tryCompare(view, "opened", true)
-            compare(Find.child(view, "textArea").text, "B\n\nA\n\n")
+            var list = Find.child(view, "logList")
+            list.forceLayout()
+            compare([list.itemAtIndex(0).text, list.itemAtIndex(1).text], ["B", "A"])
+            verify(list.itemAtIndex(1).y - list.itemAtIndex(0).y > list.itemAtIndex(0).height,
+                   "a blank line between two lines")
             mouseClick(screen, 500, 590)
             verify(view.visible, "a press in the right area keeps it")
             mouseClick(screen, 100, 560)
@@ -224,12 +230,12 @@ Item {
         function test_log_view_scrolls_with_the_arrow_keys() {
             var holder = make()
             for (var i = 0; i < 80; ++i)
-                holder.logText = "line " + i + "\n\n" + holder.logText
+                holder.logLines.tell("line " + i)
             mouseClick(Find.child(page().item, "logButton"))
             var view = Find.child(screen, "logView")
             tryCompare(view, "opened", true)
             var bar = Find.child(view, "scrollBar")
-            var area = Find.child(view, "textArea")
+            var area = Find.child(view, "logArea")
             tryVerify(function() { return bar.size > 0 && bar.size < 1 }, 5000, "more text than room")
             compare(bar.position, 0)
             keyClick(Qt.Key_Down)
@@ -241,7 +247,10 @@ Item {
             verify(bar.position > 0, "a press on the text keeps the keys")
             keyClick(Qt.Key_A)
             keyClick(Qt.Key_Backspace)
-            compare(area.text, screen.logText, "not edited")
+            var list = Find.child(view, "logList")
+            list.positionViewAtBeginning()
+            list.forceLayout()
+            compare(list.itemAtIndex(0).text, "line 79", "not edited")
             keyClick(Qt.Key_Escape)
             tryCompare(view, "visible", false)
             mouseClick(Find.child(page().item, "logButton"))
@@ -268,7 +277,7 @@ Item {
             mouseClick(logButton)
             var view = Find.child(screen, "logView")
             tryCompare(view, "opened", true)
-            var textArea = Find.child(view, "textArea")
+            var textArea = Find.child(view, "logArea")
             var ok = Find.child(view, "logOkButton")
             for (var t = 0; t < data.tabs; ++t) {
                 keyClick(Qt.Key_Tab)
