@@ -4,11 +4,15 @@ set(VOR_QML_RESOURCES ${CMAKE_CURRENT_LIST_DIR}/qml/qml.qrc
   CACHE INTERNAL "The resource file of the user interface")
 
 # The user interface's resources with its QML compiled ahead of time, so that no start pays for
-# parsing and compiling it; linked whole into each program and test that shows it.
+# parsing and compiling it, and the one C++ type the QML imports; linked whole into each program
+# and test that shows it, so the type registers itself wherever the QML goes.
 find_package(Qt5QuickCompiler REQUIRED)
 qtquick_compiler_add_resources(app_qml_sources ${VOR_QML_RESOURCES})
-add_library(app_qml OBJECT ${app_qml_sources})
-target_link_libraries(app_qml PUBLIC Qt5::Core Qt5::Qml)
+add_library(app_qml OBJECT ${app_qml_sources}
+  ${CMAKE_CURRENT_LIST_DIR}/keyrepeats.h
+  ${CMAKE_CURRENT_LIST_DIR}/keyrepeats.cpp)
+set_target_properties(app_qml PROPERTIES AUTOMOC ON)
+target_link_libraries(app_qml PUBLIC Qt5::Core Qt5::Gui Qt5::Qml)
 
 # Start-up and the window set-up, shared by the program, the demo and the start-up benchmark.
 add_library(app_window STATIC
