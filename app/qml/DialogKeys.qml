@@ -39,7 +39,7 @@ Item {
         button.clicked()
     }
 
-    // The answer that Return gives: the button marked, as the user sees it.
+    // The answer that Return and Enter give: the button marked, as the user sees it.
     function markedAnswer() {
         if (cancelButton && FocusMarks.shows(cancelButton))
             return cancelButton
