@@ -1,10 +1,13 @@
 import QtQuick 2.15
 import QtQuick.Window 2.15
+import Quorvix.Screen 1.0
+import "focusmark.js" as FocusMarks
 
 // The keyboard of an open dialog: Tab and Shift+Tab walk through the dialog's own controls and
-// never leave it, Return does what its OK button does and Escape what its Cancel button does (so
-// the dialog's own closePolicy leaves Escape out). Closed by such a key, it hands the keys back
-// marked.
+// never leave it, Return and Enter do what the button with the focus mark does (OK while neither
+// is marked) and Escape what its Cancel button does (so the dialog's own closePolicy leaves
+// Escape out). Closed by such a key, it hands the keys back marked. A key held from before it
+// opened answers nothing, however its repeats come; only a key pressed afresh does.
 // The dialog needs `focus: true`, so that opening it takes the keys from the screen behind;
 // these shortcuts are blocked while another modal popup lies over it.
 Item {
@@ -30,8 +33,17 @@ Item {
     }
 
     function closeByKey(button) {
+        if (KeyRepeats.pressRepeats())
+            return
         closingByKey = true
         button.clicked()
+    }
+
+    // The answer that Return and Enter give: the button marked, as the user sees it.
+    function markedAnswer() {
+        if (cancelButton && FocusMarks.shows(cancelButton))
+            return cancelButton
+        return okButton
     }
 
     function holds(control, item) {
@@ -57,9 +69,9 @@ Item {
     }
 
     // A key held from before it opened (the one that opened it) comes to its controls as
-    // auto-repeats: none of them answers it, only a key pressed afresh does.
+    // repeats: none of them answers it, only a key pressed afresh does.
     function ignoreRepeat(event) {
-        event.accepted = event.isAutoRepeat
+        event.accepted = KeyRepeats.pressRepeats()
     }
     onControlsChanged: {
         for (var i = 0; i < controls.length; ++i) {
@@ -100,7 +112,7 @@ Item {
         sequences: ["Return", "Enter"]
         autoRepeat: false
         enabled: keys.active && !!keys.okButton
-        onActivated: keys.closeByKey(keys.okButton)
+        onActivated: keys.closeByKey(keys.markedAnswer())
     }
     Shortcut {
         sequence: "Escape"

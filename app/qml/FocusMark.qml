@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import "focusmark.js" as FocusMarks
 
 // The mark of the control that has the keys by a key: Tab, Shift+Tab, or a dialog closed by a
 // key handing them back. An outline around it in the links' blue. A click gives no mark.
@@ -9,9 +10,7 @@ Rectangle {
 
     anchors.fill: control
     anchors.margins: -spread
-    visible: control.activeFocus && (control.focusReason === Qt.TabFocusReason
-                                     || control.focusReason === Qt.BacktabFocusReason
-                                     || control.focusReason === Qt.ShortcutFocusReason)
+    visible: FocusMarks.shows(control)
     color: "transparent"
     border.color: "#0281fe"
     border.width: 2

@@ -15,7 +15,6 @@
 #include "appletlistmodel.h"
 #include "qmlbrandlinks.h"
 #include "roadapplets.h"
-#include "screenitems.h"
 #include "simtoken.h"
 #include "simupdateserver.h"
 #include "windowdriver.h"
@@ -48,7 +47,6 @@ protected:
         m_engine.rootContext()->setContextProperty("myModel", m_model.get());
         m_engine.rootContext()->setContextProperty("cvorKey", &m_model->key());
         publishBrandLinks(m_engine.rootContext());
-        registerScreenItems();
         m_engine.load(QUrl("qrc:/main.qml"));
         ASSERT_FALSE(m_engine.rootObjects().isEmpty());
         m_window = qobject_cast<QQuickWindow*>(m_engine.rootObjects().first());

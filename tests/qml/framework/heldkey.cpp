@@ -1,41 +1,60 @@
 #include "heldkey.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QWindow>
 
-// The window system's key entry that the test library's own key functions use; it goes through
-// the shortcuts as a real key does.
-Q_GUI_EXPORT void qt_handleKeyEvent(QWindow* w, QEvent::Type t, int k, Qt::KeyboardModifiers mods,
-                                    const QString& text = QString(), bool autorep = false,
-                                    ushort count = 1);
+// The shortcut entry that the test library's own key functions use; it tries the shortcuts
+// first, as a key from the window system does.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k,
+                                               Qt::KeyboardModifiers mods,
+                                               const QString& text = QString(),
+                                               bool autorep = false, ushort count = 1);
 
 namespace {
 
-void send(QObject* window, QEvent::Type type, int key, bool repeat) {
-    auto* w = qobject_cast<QWindow*>(window);
-    if (!w) qFatal("HeldKey needs a window");
-    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QString();
-    qt_handleKeyEvent(w, type, key, Qt::NoModifier, text, repeat);
-    QCoreApplication::processEvents();
-}
+// A hand lets go and presses again no faster than this.
+constexpr ulong kPause = 300;
+// The keyboard's repeat rate.
+constexpr ulong kInterval = 33;
 
 }  // namespace
 
-void HeldKey::press(QObject* window, int key) const { send(window, QEvent::KeyPress, key, false); }
+void HeldKey::send(QObject* window, QEvent::Type type, int key, bool flagged) const {
+    auto* w = qobject_cast<QWindow*>(window);
+    if (!w) qFatal("HeldKey needs a window");
+    const QString text = key == Qt::Key_Space ? QStringLiteral(" ") : QString();
+    const bool takenByShortcut =
+        type == QEvent::KeyPress &&
+        qt_sendShortcutOverrideEvent(w, m_time, key, Qt::NoModifier, text, flagged);
+    if (!takenByShortcut) {
+        QKeyEvent event(type, key, Qt::NoModifier, text, flagged);
+        event.setTimestamp(m_time);
+        QCoreApplication::sendEvent(w, &event);
+    }
+    QCoreApplication::processEvents();
+}
 
-void HeldKey::repeat(QObject* window, int key, int times) const {
+void HeldKey::press(QObject* window, int key) {
+    m_time += kPause;
+    send(window, QEvent::KeyPress, key, false);
+}
+
+void HeldKey::repeat(QObject* window, int key, int times, bool flagged) {
     for (int i = 0; i < times; ++i) {
-        send(window, QEvent::KeyRelease, key, true);
-        send(window, QEvent::KeyPress, key, true);
+        m_time += kInterval;
+        send(window, QEvent::KeyRelease, key, flagged);
+        send(window, QEvent::KeyPress, key, flagged);
     }
 }
 
-void HeldKey::release(QObject* window, int key) const {
+void HeldKey::release(QObject* window, int key) {
+    m_time += kInterval;
     send(window, QEvent::KeyRelease, key, false);
 }
 
-void HeldKey::hold(QObject* window, int key, int repeats) const {
+void HeldKey::hold(QObject* window, int key, int repeats, bool flagged) {
     press(window, key);
-    repeat(window, key, repeats);
+    repeat(window, key, repeats, flagged);
     release(window, key);
 }

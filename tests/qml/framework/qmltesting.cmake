@@ -26,7 +26,7 @@ target_compile_definitions(qml_fakes PRIVATE
   VOR_WEB_PAGE_ZH="${VOR_WEB_PAGE_ZH}"
   VOR_HELP_HOST="${VOR_HELP_HOST}"
   VOR_RELEASE_NOTES_HOST="${VOR_RELEASE_NOTES_HOST}")
-target_link_libraries(qml_fakes PUBLIC app_screen_items Qt5::Core Qt5::Gui Qt5::Qml)
+target_link_libraries(qml_fakes PUBLIC Qt5::Core Qt5::Gui Qt5::Qml)
 
 function(vor_add_qml_test name)
   add_executable(${name} ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/qmltestmain.cpp)

@@ -9,7 +9,6 @@
 #include "heldkey.h"
 #include "imagedigest.h"
 #include "qmlbrandlinks.h"
-#include "screenitems.h"
 #include "warninglog.h"
 #include "windowpointer.h"
 
@@ -31,7 +30,6 @@ void QmlTestSetup::qmlEngineAvailable(QQmlEngine* engine) {
     engine->rootContext()->setContextProperty(QStringLiteral("windowPointer"),
                                               new WindowPointer(engine));
     publishBrandLinks(engine->rootContext());
-    registerScreenItems();
     QObject::connect(engine, &QQmlEngine::quit, key,
                      [key] { key->calls()->record(QStringLiteral("Qt.quit")); });
     for (const char* scheme : {"http", "https"})

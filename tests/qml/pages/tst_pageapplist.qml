@@ -216,15 +216,15 @@ TestCase {
     }
 
     // The uninstall confirmation opened by a click on the row's button, then keys as a user
-    // presses them: Tab walks between OK and Cancel only, Space presses the one with the keys and
-    // Return always OK; nothing behind the dialog (another row, the tabs, Log) is reached.
+    // presses them: Tab walks between OK and Cancel only, Space and Return press the one with the
+    // keys (OK on opening); nothing behind the dialog (another row, the tabs, Log) is reached.
     function test_confirmation_keeps_the_keys_data() {
         var rows = []
         for (var key of ["Space", "Return"])
             for (var tabs = 0; tabs <= 3; ++tabs)
                 rows.push({ tag: tabs + " Tab, " + key, tabs: tabs,
                             key: key === "Space" ? Qt.Key_Space : Qt.Key_Return,
-                            confirms: key === "Return" || tabs % 2 === 0 })
+                            confirms: tabs % 2 === 0 })
         return rows
     }
 
