@@ -209,17 +209,21 @@ private:
     // again, and its entry keeps what it held before the switch and the recorded applets the
     // device no longer holds.
     void undoRecordOfSwitch(VOR_UINT16 deviceID);
-    // A line telling of the record, with the path of its file, so that the user can mend it.
-    QString recordLine(const QString& key) const;
+    // A line telling of the record, with the path of the use's file and the reason it fell
+    // short, so that the user can mend it.
+    QString recordLine(const QString& key, const AppletsRecord::Use& use) const;
     // Tells a damaged record, and an unreadable one when `unreadableToo`.
     void tellRead(const AppletsRecord::Use& use, bool unreadableToo);
     // What is to be restored on the device of `serial`; none while the record cannot be read,
     // which the user is told of when `tellUnreadable`.
-    AppletsOfDevice appletsToRestoreOf(const std::string& serial, bool tellUnreadable = false);
-    // Applets back on the device, or uninstalled by the user, leave its record; what the file
-    // is owed is written too. True once the file lists none of `aids` for the device and has
-    // lasted.
-    bool forgetApplets(const std::string& serial, const std::set<std::string>& aids);
+    AppletsOfDevice appletsToRestoreOf(const std::string& serial, AppletsRecord::Patience& patience,
+                                       bool tellUnreadable = false);
+    // Applets back on the device, or uninstalled by the user, leave its record; a rewrite that
+    // fails is told. None once the file lists none of `aids` for the device and has lasted,
+    // else the use that could not make it so.
+    std::optional<AppletsRecord::Use> forgetApplets(const std::string& serial,
+                                                    const std::set<std::string>& aids,
+                                                    AppletsRecord::Patience& patience);
     void runCosUpdate(const std::string& cosVersionStr);
     void runToothUpdate(const std::string& toothVersionStr);
     // The failures the firmware road tells, also when its worker could not start.
@@ -288,10 +292,10 @@ private:
         std::string serial;
         AppletsOfDevice offered;  // name and newest version of each applet the server offers
     };
-    // The device's entry, or none.
     struct RecordedSwitch {
         std::string serial;
-        std::optional<AppletsOfDevice> before;
+        std::optional<AppletsOfDevice> before;  // the device's entry, or none
+        AppletsRecord::Patience patience;       // the switch's, its undo's too
     };
     std::mutex m_restoreMutex;  // guards the two below
     std::optional<PendingSwitch> m_pendingSwitch;

@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QStringList>
+#include <cstring>
 #include <set>
 
 #include "appletlistmodel.h"
@@ -39,15 +40,37 @@ void AppletListModel::noteSwitch(bool isGetVM2BL) {
     m_pendingSwitch = std::move(pending);
 }
 
-QString AppletListModel::recordLine(const QString& key) const {
-    return m_textMap.value(key) + QLatin1Char(' ') +
-           m_textMap.value(QStringLiteral("RestoreLog8")) + m_record.path();
+QString AppletListModel::recordLine(const QString& key, const AppletsRecord::Use& use) const {
+    QString line = m_textMap.value(key) + QLatin1Char(' ') +
+                   m_textMap.value(QStringLiteral("RestoreLog8")) + use.file;
+    if (use.lockedElsewhere)
+        line += m_textMap.value(QStringLiteral("RestoreLog11")).arg(m_record.lockPath());
+    else if (use.error != 0)
+        line += m_textMap.value(QStringLiteral("RestoreLog10"))
+                    .arg(QString::fromLocal8Bit(std::strerror(use.error)));
+    return line;
 }
 
 void AppletListModel::tellRead(const AppletsRecord::Use& use, bool unreadableToo) {
     if (use.read == RecordRead::Damaged || (unreadableToo && use.read == RecordRead::Unreadable))
-        m_key.LogToText(recordLine(QStringLiteral("RestoreLog4")));
+        m_key.LogToText(recordLine(QStringLiteral("RestoreLog4"), use));
 }
+
+namespace {
+
+// The device's entry as it was before a switch recorded over it.
+AppletsRecord::Changes entryBack(const AppletsToRestore& toRestore, const std::string& serial,
+                                 const std::optional<AppletsOfDevice>& before) {
+    AppletsRecord::Changes changes;
+    const auto entry = toRestore.find(serial);
+    if (entry != toRestore.end())
+        for (const auto& applet : entry->second) changes[serial][applet.first] = std::nullopt;
+    if (before)
+        for (const auto& applet : *before) changes[serial][applet.first] = applet.second;
+    return changes;
+}
+
+}  // namespace
 
 bool AppletListModel::recordAppletsBeforeSwitch(VOR_UINT16 deviceID) {
     std::optional<PendingSwitch> pending;
@@ -70,7 +93,7 @@ bool AppletListModel::recordAppletsBeforeSwitch(VOR_UINT16 deviceID) {
         return false;
     }
     if (installed.empty()) return true;
-    RecordedSwitch recorded{serial, std::nullopt};
+    RecordedSwitch recorded{serial, std::nullopt, {}};
     const AppletsRecord::Use use = m_record.change(
         [&](const AppletsToRestore& toRestore) {
             const auto earlier = toRestore.find(serial);
@@ -83,11 +106,21 @@ bool AppletListModel::recordAppletsBeforeSwitch(VOR_UINT16 deviceID) {
             }
             return changes;
         },
-        false);
+        recorded.patience);
     tellRead(use, false);
     // Refused also when the new record is in the file but not yet lasting.
     if (use.read == RecordRead::Unreadable || use.write != RecordWrite::Written) {
-        m_key.LogToText(recordLine(QStringLiteral("RestoreLog2")));
+        m_key.LogToText(recordLine(QStringLiteral("RestoreLog2"), use));
+        // Nothing was erased: the entries the refused switch put in the file go again.
+        if (use.write == RecordWrite::Unsynced) {
+            const AppletsRecord::Use back = m_record.change(
+                [&](const AppletsToRestore& toRestore) {
+                    return entryBack(toRestore, serial, recorded.before);
+                },
+                recorded.patience);
+            if (back.write == RecordWrite::Failed)
+                m_key.LogToText(recordLine(QStringLiteral("RestoreLog3"), back));
+        }
         return false;
     }
     std::lock_guard<std::mutex> lock(m_restoreMutex);
@@ -127,7 +160,7 @@ void AppletListModel::undoRecordOfSwitch(VOR_UINT16 deviceID) {
             }
             return changes;
         },
-        true);
+        recorded->patience);
     tellRead(use, false);
     if (use.read == RecordRead::Unreadable) {
         qDebug().noquote() << "appletsToRestore: switch failed, record of" << serial << "kept";
@@ -136,18 +169,21 @@ void AppletListModel::undoRecordOfSwitch(VOR_UINT16 deviceID) {
     qDebug().noquote() << "appletsToRestore: switch failed, record of" << serial
                        << "follows the device";
     if (use.write != RecordWrite::Written)
-        m_key.LogToText(recordLine(QStringLiteral("RestoreLog3")));
+        m_key.LogToText(recordLine(QStringLiteral("RestoreLog3"), use));
 }
 
 AppletsOfDevice AppletListModel::appletsToRestoreOf(const std::string& serial,
+                                                    AppletsRecord::Patience& patience,
                                                     bool tellUnreadable) {
-    const AppletsRecord::Use use = m_record.read();
+    const AppletsRecord::Use use = m_record.read(patience);
     tellRead(use, tellUnreadable);
     const auto found = use.toRestore.find(serial);
     return found == use.toRestore.end() ? AppletsOfDevice() : found->second;
 }
 
-bool AppletListModel::forgetApplets(const std::string& serial, const std::set<std::string>& aids) {
+std::optional<AppletsRecord::Use> AppletListModel::forgetApplets(
+    const std::string& serial, const std::set<std::string>& aids,
+    AppletsRecord::Patience& patience) {
     const AppletsRecord::Use use = m_record.change(
         [&](const AppletsToRestore& toRestore) {
             AppletsRecord::Changes changes;
@@ -157,18 +193,19 @@ bool AppletListModel::forgetApplets(const std::string& serial, const std::set<st
                     if (found->second.count(aid) > 0) changes[serial][aid] = std::nullopt;
             return changes;
         },
-        true);
+        patience);
     tellRead(use, false);
-    if (use.read == RecordRead::Unreadable) return false;
-    if (use.write != RecordWrite::Written)
-        m_key.LogToText(recordLine(QStringLiteral("RestoreLog3")));
-    // Until the file's last rewrite has lasted, an earlier one may be what the disk keeps.
-    if (!use.lasting) return false;
-    const auto onDisk = use.file.find(serial);
-    if (onDisk == use.file.end()) return true;
-    for (const std::string& aid : aids)
-        if (onDisk->second.count(aid) > 0) return false;
-    return true;
+    if (use.read == RecordRead::Unreadable) return use;
+    if (use.write != RecordWrite::Written) {
+        m_key.LogToText(recordLine(QStringLiteral("RestoreLog3"), use));
+        // Until the file's last rewrite has lasted, an earlier one may be what the disk keeps.
+        return use;
+    }
+    const auto listed = use.toRestore.find(serial);
+    if (listed != use.toRestore.end())
+        for (const std::string& aid : aids)
+            if (listed->second.count(aid) > 0) return use;
+    return std::nullopt;
 }
 
 void AppletListModel::recoveryAllApplet() {
@@ -178,17 +215,17 @@ void AppletListModel::recoveryAllApplet() {
 }
 
 void AppletListModel::runRecovery(const std::string& serial, bool offerRead) {
-    if (appletsToRestoreOf(serial, true).empty()) {
-        forgetApplets(serial, {});
-        return;
-    }
+    AppletsRecord::Patience patience;
+    if (appletsToRestoreOf(serial, patience, true).empty()) return;
     // The server may offer newer versions than when its list was read.
     if (!offerRead) readServerApps(serial);
     // What the device holds already (put back another way, or never erased) is not reinstalled.
-    forgetApplets(serial, aidsOf(m_key.GetAppletVersionMap()));
-    std::set<std::string> back;
+    std::set<std::string> back = aidsOf(m_key.GetAppletVersionMap());
+    forgetApplets(serial, back, patience);
+    const AppletsOfDevice toRestore = appletsToRestoreOf(serial, patience);
     std::set<std::string> notOffered;
-    for (const auto& entry : appletsToRestoreOf(serial)) {
+    for (const auto& entry : toRestore) {
+        if (back.count(entry.first) > 0) continue;
         const QString aid = QString::fromStdString(entry.first);
         QString name = QString::fromStdString(entry.second.name);
         QString version = QString::fromStdString(entry.second.version);
@@ -208,12 +245,13 @@ void AppletListModel::runRecovery(const std::string& serial, bool offerRead) {
         if (installed) back.insert(entry.first);
     }
     for (const std::string& aid : aidsOf(m_key.GetAppletVersionMap())) back.insert(aid);
-    forgetApplets(serial, back);
+    forgetApplets(serial, back, patience);
     QStringList unoffered;
     QStringList missing;
-    for (const auto& applet : appletsToRestoreOf(serial))
-        (notOffered.count(applet.first) > 0 ? unoffered : missing)
-            << displayName(applet.first, applet.second);
+    for (const auto& applet : toRestore)
+        if (back.count(applet.first) == 0)
+            (notOffered.count(applet.first) > 0 ? unoffered : missing)
+                << displayName(applet.first, applet.second);
     const QString separator = QStringLiteral(", ");
     if (!unoffered.isEmpty())
         m_key.LogToText(m_textMap.value(QStringLiteral("RestoreLog5")) + unoffered.join(separator) +

@@ -19,29 +19,25 @@ namespace {
 constexpr std::chrono::seconds kLockWait{5};
 constexpr std::chrono::milliseconds kLockRetry{20};
 
-// Waits, bounded, for the lock; the error number of a failure, 0 once held.
-int lockExclusive(int fd) {
-    const auto until = std::chrono::steady_clock::now() + kLockWait;
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= until) return errno;
-        std::this_thread::sleep_for(kLockRetry);
-    }
-    return 0;
-}
+QString reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 // Held from its making to its end; one in each program, and in each use of the same program.
 class RecordLock {
 public:
-    explicit RecordLock(const QString& path) {
+    RecordLock(const QString& path, bool& waited) {
         const QByteArray name = QFile::encodeName(path);
         m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (m_fd < 0) m_fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
-        m_error = m_fd < 0 ? errno : lockExclusive(m_fd);
-        if (m_error != 0) {
-            qDebug().noquote() << "appletsToRestore: cannot lock" << path << ":"
-                               << QString::fromLocal8Bit(std::strerror(m_error));
+        if (m_fd < 0) {
+            // A lock file made already can be locked from a folder that takes no new file.
+            m_error = errno;
+            m_fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
         }
+        if (m_fd >= 0) m_error = take(path, waited);
+        if (m_error == EWOULDBLOCK)
+            qDebug().noquote() << "appletsToRestore: cannot lock" << path
+                               << ": held by another program";
+        else if (m_error != 0)
+            qDebug().noquote() << "appletsToRestore: cannot lock" << path << ":" << reason(m_error);
     }
     ~RecordLock() {
         if (m_fd >= 0) ::close(m_fd);
@@ -49,9 +45,28 @@ public:
     RecordLock(const RecordLock&) = delete;
     RecordLock& operator=(const RecordLock&) = delete;
 
-    bool held() const { return m_error == 0; }
+    // 0 once held; EWOULDBLOCK while another program holds it.
+    int error() const { return m_error; }
 
 private:
+    // Asks once, then, unless the operation has waited already, waits bounded.
+    int take(const QString& path, bool& waited) {
+        const auto until = std::chrono::steady_clock::now() + kLockWait;
+        bool waiting = false;
+        while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno == EINTR) continue;
+            if (errno != EWOULDBLOCK) return errno;
+            if (!waiting) {
+                if (waited) return EWOULDBLOCK;
+                waited = waiting = true;
+                qDebug().noquote() << "appletsToRestore: waiting for the lock" << path;
+            }
+            if (std::chrono::steady_clock::now() >= until) return EWOULDBLOCK;
+            std::this_thread::sleep_for(kLockRetry);
+        }
+        return 0;
+    }
+
     int m_fd = -1;
     int m_error = 0;
 };
@@ -69,45 +84,44 @@ void applyChanges(AppletsToRestore& record, const AppletsRecord::Changes& change
     }
 }
 
-void merge(AppletsRecord::Changes& into, const AppletsRecord::Changes& later) {
-    for (const auto& device : later)
-        for (const auto& applet : device.second) into[device.first][applet.first] = applet.second;
-}
-
 }  // namespace
 
 AppletsRecord::AppletsRecord(const QString& path)
     : m_path(QFileInfo(path).absoluteFilePath()), m_lockPath(m_path + QStringLiteral(".lock")) {}
 
-AppletsRecord::Use AppletsRecord::change(const Decision& decide, bool owedOnFailure) {
+AppletsRecord::Use AppletsRecord::use(const Decision* decide, Patience& patience) {
     std::lock_guard<std::mutex> guard(m_mutex);
-    const RecordLock lock(m_lockPath);
+    const RecordLock lock(m_lockPath, patience.waited);
+    RecordReading reading = readAppletsToRestore(m_path);
     Use use;
-    use.file = loadAppletsToRestore(m_path, &use.read);
-    use.lasting = !m_syncOwed;
-    if (use.read == RecordRead::Unreadable) return use;
-    use.toRestore = use.file;
-    applyChanges(use.toRestore, m_owed);
-    const AppletsToRestore owedOnly = use.toRestore;
-    const Changes changes = decide ? decide(use.toRestore) : Changes();
-    applyChanges(use.toRestore, changes);
-    if (!decide || (use.toRestore == use.file && !m_syncOwed)) return use;
-    if (lock.held()) {
-        use.write = saveAppletsToRestore(m_path, use.toRestore);
-    } else {
+    use.read = reading.read;
+    use.error = reading.error;
+    use.file = reading.read == RecordRead::Damaged ? reading.keptAs : m_path;
+    if (reading.read == RecordRead::Unreadable || decide == nullptr) {
+        use.toRestore = std::move(reading.record);
+        return use;
+    }
+    AppletsToRestore changed = reading.record;
+    applyChanges(changed, (*decide)(reading.record));
+    RecordWriting writing;
+    if (changed == reading.record) {
+        // Nothing to write; what an earlier rewrite put in place may not have reached the disk.
+        writing.error = syncDirectoryOf(m_path);
+        if (writing.error != 0) {
+            qDebug().noquote() << "appletsToRestore: cannot sync the folder of" << m_path << ":"
+                               << reason(writing.error);
+            writing.write = RecordWrite::Unsynced;
+        }
+    } else if (lock.error() != 0) {
         qDebug().noquote() << "appletsToRestore: cannot write" << m_path << "unlocked";
-        use.write = RecordWrite::Failed;
-    }
-    if (use.write == RecordWrite::Failed) {
-        if (owedOnFailure)
-            merge(m_owed, changes);
-        else
-            use.toRestore = owedOnly;
+        writing = {RecordWrite::Failed, lock.error()};
+        use.lockedElsewhere = lock.error() == EWOULDBLOCK;
     } else {
-        m_owed.clear();
-        use.file = use.toRestore;
-        m_syncOwed = use.write == RecordWrite::Unsynced;
+        writing = saveAppletsToRestore(m_path, changed);
     }
-    use.lasting = !m_syncOwed;
+    use.write = writing.write;
+    if (use.error == 0) use.error = writing.error;
+    use.toRestore =
+        writing.write == RecordWrite::Failed ? std::move(reading.record) : std::move(changed);
     return use;
 }

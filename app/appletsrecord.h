@@ -2,7 +2,8 @@
 // The record of applets to restore, as its file holds it: each use reads the file afresh under
 // an advisory lock on a file beside it, so that two programs working in one folder never write
 // over each other's entries, changes only the applets it means to, and writes the file back
-// before the lock goes. All it holds itself is what a failed rewrite still owes the file.
+// before the lock goes. It keeps nothing of the file between uses: a change that could not be
+// written is dropped, and whether the file's last rewrite has lasted is asked of the disk again.
 
 #include <QString>
 #include <functional>
@@ -19,37 +20,46 @@ public:
     using Changes = std::map<std::string, std::map<std::string, std::optional<AppletToRestore>>>;
     using Decision = std::function<Changes(const AppletsToRestore& toRestore)>;
 
+    // One operation's patience with a lock another program holds: the first of its uses that
+    // finds the lock taken waits for it, bounded; the later ones ask once and go on without it.
+    class Patience {
+        friend class AppletsRecord;
+        bool waited = false;
+    };
+
     struct Use {
-        // Unreadable: the file is left as it is, and nothing below is known.
+        // Unreadable: the file is left as it is, and nothing to restore is known.
         RecordRead read = RecordRead::Missing;
-        // What is to be restored: the file with what it is still owed.
+        // What the file holds; with this use's changes once they took the file's place.
         AppletsToRestore toRestore;
-        // What the file holds.
-        AppletsToRestore file;
-        // This use's rewrite; Written when none was needed.
+        // This use's rewrite with the sync of the file's folder: Written once what the file
+        // holds has reached the disk; Failed when the changes could not be written.
         RecordWrite write = RecordWrite::Written;
-        // No sync is owed: what the file holds has reached the disk.
-        bool lasting = true;
+        // Why it fell short: the system's reason, or the lock held by another program.
+        int error = 0;
+        bool lockedElsewhere = false;
+        // The file the user is to be told of: the record's, or the one a damaged record was
+        // kept as.
+        QString file;
     };
 
     explicit AppletsRecord(const QString& path = kAppletsToRestoreFile);
     AppletsRecord(const AppletsRecord&) = delete;
     AppletsRecord& operator=(const AppletsRecord&) = delete;
 
-    // Absolute, so that the user can be told where it is.
+    // Absolute, so that the user can be told where they are.
     const QString& path() const { return m_path; }
+    const QString& lockPath() const { return m_lockPath; }
 
-    // Reads what is to be restored; writes nothing.
-    Use read() { return change(nullptr, true); }
-    // Reads the file, makes `decide`'s changes on what is to be restored and writes the file
-    // with them and with what it was owed. Changes a failed rewrite leaves out are owed the
-    // file when `owedOnFailure`, else dropped.
-    Use change(const Decision& decide, bool owedOnFailure);
+    // Reads what is to be restored; writes and syncs nothing.
+    Use read(Patience& patience) { return use(nullptr, patience); }
+    // Reads the file, makes `decide`'s changes on it and writes it back, then syncs its folder.
+    Use change(const Decision& decide, Patience& patience) { return use(&decide, patience); }
 
 private:
+    Use use(const Decision* decide, Patience& patience);
+
     QString m_path;
     QString m_lockPath;
-    std::mutex m_mutex;
-    Changes m_owed;           // not yet in the file
-    bool m_syncOwed = false;  // in the file, but its folder's sync failed
+    std::mutex m_mutex;  // one use at a time in this program: the lock is per open file
 };

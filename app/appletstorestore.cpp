@@ -10,7 +10,10 @@
 #include <QFileInfo>
 #include <QList>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include "wholefile.h"
 
 namespace {
 
@@ -85,100 +88,115 @@ std::optional<AppletsToRestore> parseAppletsToRestore(const QByteArray& bytes, Q
 
 namespace {
 
+QString reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
 // A name no file has yet: one damaged file never takes the place of another.
-QString asideName(const QString& fileName) {
+QString asideName(const QString& path) {
     const QString stamped =
-        fileName + QStringLiteral(".damaged-") +
+        path + QStringLiteral(".damaged-") +
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
     QString aside = stamped;
-    for (int n = 1; QFile::exists(aside); ++n)
+    for (int n = 1; QFileInfo::exists(aside); ++n)
         aside = stamped + QLatin1Char('-') + QString::number(n);
     return aside;
 }
 
-// The next record written must not take the place of what a damaged one may still hold.
-void keepAside(QFile& file) {
-    const QString aside = asideName(file.fileName());
-    file.close();
-    if (file.rename(aside))
-        qDebug().noquote() << "appletsToRestore: damaged file kept as" << aside;
-    else
-        qDebug().noquote() << "appletsToRestore: cannot move the damaged file" << file.fileName()
-                           << "aside:" << file.errorString();
+// The next record written must not take the place of what a damaged one may still hold; the
+// file that holds its bytes afterwards.
+QString keepAside(const QString& path) {
+    const QString aside = asideName(path);
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0) {
+        qDebug().noquote() << "appletsToRestore: cannot move the damaged file" << path
+                           << "aside:" << reason(errno);
+        return path;
+    }
+    qDebug().noquote() << "appletsToRestore: damaged file kept as" << aside;
+    return aside;
 }
 
-void tell(RecordRead* read, RecordRead state) {
-    if (read != nullptr) *read = state;
+RecordReading unreadable(const QString& path, int error) {
+    qDebug().noquote() << "appletsToRestore: cannot read" << path << ":" << reason(error);
+    RecordReading reading;
+    reading.read = RecordRead::Unreadable;
+    reading.error = error;
+    return reading;
+}
+
+// The whole file, if it is not larger than any record; the error number of a failure.
+int readAtMost(int fd, qint64 largest, QByteArray& bytes, bool& tooLarge) {
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) return 0;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes.append(buffer, int(n));
+        if (bytes.size() > largest) {
+            tooLarge = true;
+            return 0;
+        }
+    }
 }
 
 }  // namespace
 
-AppletsToRestore loadAppletsToRestore(const QString& path, RecordRead* read) {
-    QFile file(path);
-    if (!file.exists()) {
+RecordReading readAppletsToRestore(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    if (::lstat(name.constData(), &status) != 0 && errno == ENOENT) {
         qDebug().noquote() << "appletsToRestore: no file, nothing to restore";
-        tell(read, RecordRead::Missing);
         return {};
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << "appletsToRestore: cannot read" << path << ":" << file.errorString();
-        tell(read, RecordRead::Unreadable);
-        return {};
-    }
-    QString why;
-    std::optional<AppletsToRestore> record;
-    if (file.size() > kLargestFile) {
-        why = QStringLiteral("too large");
-    } else {
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            qDebug().noquote() << "appletsToRestore: cannot read" << path << ":"
-                               << file.errorString();
-            tell(read, RecordRead::Unreadable);
-            return {};
-        }
-        record = parseAppletsToRestore(bytes, why);
-    }
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return unreadable(path, errno);
+    QByteArray bytes;
+    bool tooLarge = false;
+    const int error = readAtMost(fd, kLargestFile, bytes, tooLarge);
+    ::close(fd);
+    if (error != 0) return unreadable(path, error);
+    QString why = QStringLiteral("too large");
+    const std::optional<AppletsToRestore> record =
+        tooLarge ? std::nullopt : parseAppletsToRestore(bytes, why);
+    RecordReading reading;
     if (!record) {
         qDebug().noquote() << "appletsToRestore: malformed file (" + why + "), nothing to restore";
-        keepAside(file);
-        tell(read, RecordRead::Damaged);
-        return {};
+        reading.read = RecordRead::Damaged;
+        reading.keptAs = keepAside(path);
+        return reading;
     }
-    tell(read, RecordRead::Read);
-    return *record;
+    reading.read = RecordRead::Read;
+    reading.record = *record;
+    return reading;
 }
 
 namespace {
 
-QString reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
-RecordWrite cannotWrite(const QString& path, int error, RecordWrite outcome = RecordWrite::Failed) {
+RecordWriting cannotWrite(const QString& path, int error,
+                          RecordWrite outcome = RecordWrite::Failed) {
     qDebug().noquote() << "appletsToRestore: cannot write" << path << ":" << reason(error);
-    return outcome;
+    return {outcome, error};
 }
 
-// Every byte in a new file, synced to the disk; the error number of a failure, 0 on success.
-int writeSynced(const QByteArray& name, const QByteArray& bytes) {
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return errno;
-    int error = 0;
-    for (qint64 done = 0; done < bytes.size() && error == 0;) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n > 0)
-            done += n;
-        else if (n == 0)
-            error = ENOSPC;
-        else if (errno != EINTR)
-            error = errno;
+RecordWriting synced(const QString& path) {
+    const int error = syncDirectoryOf(path);
+    return error == 0 ? RecordWriting() : cannotWrite(path, error, RecordWrite::Unsynced);
+}
+
+RecordWriting removeRecord(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat status {};
+    if (::lstat(name.constData(), &status) == 0 && ::unlink(name.constData()) != 0) {
+        const int error = errno;
+        qDebug().noquote() << "appletsToRestore: cannot remove" << path << ":" << reason(error);
+        return {RecordWrite::Failed, error};
     }
-    if (error == 0 && ::fdatasync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    return error;
+    return synced(path);
 }
 
-// A new name, or a name gone, lasts through a power loss only once its directory is synced.
-// The error number of the failure, 0 on success.
+}  // namespace
+
 int syncDirectoryOf(const QString& path) {
     const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -188,34 +206,17 @@ int syncDirectoryOf(const QString& path) {
     return error;
 }
 
-RecordWrite synced(const QString& path) {
-    const int error = syncDirectoryOf(path);
-    return error == 0 ? RecordWrite::Written : cannotWrite(path, error, RecordWrite::Unsynced);
-}
-
-RecordWrite removeRecord(const QString& path) {
-    const QByteArray name = QFile::encodeName(path);
-    struct stat status {};
-    if (::lstat(name.constData(), &status) == 0 && ::unlink(name.constData()) != 0) {
-        const int error = errno;
-        qDebug().noquote() << "appletsToRestore: cannot remove" << path << ":" << reason(error);
-        return RecordWrite::Failed;
-    }
-    return synced(path);
-}
-
-}  // namespace
-
-RecordWrite saveAppletsToRestore(const QString& path, const AppletsToRestore& record) {
+RecordWriting saveAppletsToRestore(const QString& path, const AppletsToRestore& record) {
     if (record.empty()) return removeRecord(path);
     // An unfinished file never takes the old one's place.
     const QByteArray name = QFile::encodeName(path);
     const QByteArray fresh = name + ".new";
-    int error = writeSynced(fresh, formatAppletsToRestore(record));
-    if (error == 0 && ::rename(fresh.constData(), name.constData()) != 0) error = errno;
-    if (error != 0) {
+    int error = writeWholeFile(fresh.constData(), formatAppletsToRestore(record).toStdString(),
+                               0666, FileSync::Data);
+    if (error == 0 && ::rename(fresh.constData(), name.constData()) != 0) {
+        error = errno;
         ::unlink(fresh.constData());
-        return cannotWrite(path, error);
     }
+    if (error != 0) return cannotWrite(path, error);
     return synced(path);
 }

@@ -35,16 +35,32 @@ enum class RecordRead {
     Damaged,     // not a whole record (cut, garbage or too large); moved aside, never overwritten
 };
 
-// A file that is missing, unreadable or damaged gives an empty record and a developer log line;
-// `read`, when given, tells which.
-AppletsToRestore loadAppletsToRestore(const QString& path, RecordRead* read = nullptr);
+struct RecordReading {
+    RecordRead read = RecordRead::Missing;
+    AppletsToRestore record;  // empty short of Read
+    int error = 0;            // Unreadable: the system's reason
+    QString keptAs;           // Damaged: the file that holds its bytes now
+};
+
+// A file that is missing, unreadable or damaged gives an empty record and a developer log line.
+RecordReading readAppletsToRestore(const QString& path);
+
 enum class RecordWrite {
     Written,   // the record, or its removal, reached the disk
     Unsynced,  // it took the old file's place, but the directory's sync failed
     Failed,    // the old file stays as it was
 };
 
+struct RecordWriting {
+    RecordWrite write = RecordWrite::Written;
+    int error = 0;  // short of Written: the system's reason
+};
+
 // Replaces the file as a whole (a new file, synced to the disk, renamed over the old one, and
 // its directory synced); an empty record removes it, and its directory is synced. Short of
 // Written, a developer log line names the file and the system's reason.
-RecordWrite saveAppletsToRestore(const QString& path, const AppletsToRestore& record);
+RecordWriting saveAppletsToRestore(const QString& path, const AppletsToRestore& record);
+
+// A new name, or a name gone, lasts through a power loss only once its directory is synced:
+// the error number of the failure, 0 once the directory holding `path` is synced.
+int syncDirectoryOf(const QString& path);

@@ -84,7 +84,9 @@ void AppletListModel::fetchAppletScript(const QString& aid, const QString& versi
 void AppletListModel::installScript(QString aid, QString version, QString appName) {
     qDebug().noquote() << "InstallScript aid:" << aid << "InstallScript version:" << version;
     runAppletFlow("installScript", [&] {
-        if (runInstall(aid, version, appName)) forgetApplets(m_keySN, {aid.toStdString()});
+        AppletsRecord::Patience patience;
+        if (runInstall(aid, version, appName))
+            forgetApplets(m_keySN, {aid.toStdString()}, patience);
     });
 }
 
@@ -101,7 +103,6 @@ void AppletListModel::updateScript(QString aid, QString versionKey, QString vers
                        << "Begin";
     runAppletFlow("updateScript", [&] {
         runUpdate(aid, versionKey, versionServer, appName);
-        forgetApplets(m_keySN, {});
         qDebug().noquote() << "updateScript"
                            << "End";
     });
@@ -129,8 +130,9 @@ void AppletListModel::runDelete(const QString& aid, const QString& version,
     fetchAppletScript(aid, version, SCRIPT_UNINSTALL);
     // Whether or not the uninstall succeeds, the applet is not one to restore any more; while
     // the file still lists it, the next start would put it back.
-    if (!forgetApplets(m_keySN, {aid.toStdString()})) {
-        m_key.LogToText(recordLine(QStringLiteral("RestoreLog9")));
+    AppletsRecord::Patience patience;
+    if (const auto refused = forgetApplets(m_keySN, {aid.toStdString()}, patience)) {
+        m_key.LogToText(recordLine(QStringLiteral("RestoreLog9"), *refused));
         fail("the record still lists the applet");
     }
     m_key.DeleteScript(m_key.currentDevice(), DisplayKeyInfo{appName, version});

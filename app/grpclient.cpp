@@ -1,8 +1,6 @@
 #include "grpclient.h"
 
-#include <fcntl.h>
 #include <grpcpp/client_context.h>
-#include <unistd.h>
 
 #include <QDebug>
 #include <cerrno>
@@ -11,6 +9,8 @@
 #include <iostream>
 #include <optional>
 #include <system_error>
+
+#include "wholefile.h"
 
 using namespace vorlanewallet;
 
@@ -50,22 +50,8 @@ ScriptFileFailure fileFailure(const char* fileName, int error) {
 // Creates or truncates the file in the working directory and writes the content unchanged;
 // what stood in the way when it could not be written completely.
 std::optional<ScriptFileFailure> writeScriptFile(const char* fileName, const std::string& content) {
-    const int fd = ::open(fileName, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    int error = fd < 0 ? errno : 0;
-    for (size_t written = 0; error == 0 && written < content.size();) {
-        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-        if (n > 0) {
-            written += static_cast<size_t>(n);
-        } else if (n == 0) {
-            error = EIO;  // a regular file that takes no byte will take none later either
-        } else if (errno != EINTR) {
-            error = errno;
-        }
-    }
-    if (fd >= 0 && ::close(fd) != 0 && error == 0) error = errno;
+    const int error = writeWholeFile(fileName, content, 0644, FileSync::None);
     if (error == 0) return std::nullopt;
-    // A script cut short must not stay where the runners read the whole one.
-    if (fd >= 0) ::unlink(fileName);
     const ScriptFileFailure failure = fileFailure(fileName, error);
     qDebug() << "write" << failure.file.c_str() << "failed:" << failure.reason.c_str();
     return failure;
@@ -525,8 +511,4 @@ ImageScriptResult gRPClient::getImageScript(const std::string& sessionID,
                                                          info.imageurl()};
             }
         });
-}
-
-bool gRPClient::writeToFile(const std::string& fileName, const std::string& content) {
-    return !writeScriptFile(fileName.c_str(), content).has_value();
 }

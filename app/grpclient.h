@@ -84,10 +84,6 @@ public:
                                      const std::vector<int32_t>& imageNo, const std::string& recipt,
                                      vorlanewallet::EnvType envType);
 
-    // Creates or truncates the file in the working directory and writes the content unchanged.
-    // Returns false when the file could not be written completely.
-    bool writeToFile(const std::string& fileName, const std::string& content);
-
 private:
     template <typename Request, typename Response>
     using StubMethod = grpc::Status (vorlanewallet::VorlaneWalletServer::Stub::*)(

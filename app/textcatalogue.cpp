@@ -146,6 +146,8 @@ const Entry kEnglish[] = {
     {"RestoreLog9",
      "The application was not uninstalled, as the list of applications to restore may still "
      "name it."},
+    {"RestoreLog10", ". The system says: %1."},
+    {"RestoreLog11", ". It is in use by another copy of the program, which holds %1."},
     {"ScriptLog1", "Could not write the script file %1: %2."},
     {"VmBlue1", "Your Bluetooth is up to date"},
     {"VmBlue2", "Current blue tooth version: "},
@@ -252,6 +254,8 @@ const Entry kChinese[] = {
     {"RestoreLog7", "。请重新插入您的 Quorvix 设备以重试。"},
     {"RestoreLog8", "该列表保存在文件："},
     {"RestoreLog9", "应用未卸载，因为待恢复应用列表中可能仍有该应用。"},
+    {"RestoreLog10", "。系统提示：%1。"},
+    {"RestoreLog11", "。该列表正被本程序的另一个副本使用，它持有 %1。"},
     {"ScriptLog1", "无法写入脚本文件 %1：%2。"},
     {"VmBlue1", "您的蓝牙已是最新版本"},
     {"VmBlue2", "当前蓝牙版本："},

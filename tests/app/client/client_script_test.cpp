@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "clientfixture.h"
+#include "wholefile.h"
 
 using namespace vorlanewallet;
 using vorsim::SimMethod;
@@ -284,11 +285,11 @@ TEST_F(ClientTest, ARepeatedImageNumberKeepsOneEntry) {
         m_server.requests().of<ImageScriptRequest>(SimMethod::getImageScript)[0].imageno_size(), 2);
 }
 
-TEST_F(ClientTest, WriteToFileWritesBytesUnchanged) {
+TEST_F(ClientTest, AScriptFileIsWrittenWithItsBytesUnchanged) {
     const std::string content = "80E60200\r\n\n00\xff";
-    EXPECT_TRUE(m_client->writeToFile("installScript", content));
+    EXPECT_EQ(writeWholeFile("installScript", content, 0644, FileSync::None), 0);
     EXPECT_EQ(readFile("installScript"), content);
-    EXPECT_TRUE(m_client->writeToFile("installScript", ""));
+    EXPECT_EQ(writeWholeFile("installScript", "", 0644, FileSync::None), 0);
     EXPECT_EQ(readFile("installScript"), "");
 }
 

@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <algorithm>
 #include <cerrno>
@@ -40,37 +41,51 @@ void writeFile(const QByteArray& bytes, const QString& path = kAppletsToRestoreF
 class AppletsToRestoreFile : public InTemporaryWorkDir<> {};
 
 TEST_F(AppletsToRestoreFile, ReadsBackWhatWasWritten) {
-    ASSERT_EQ(RecordWrite::Written, saveAppletsToRestore(kAppletsToRestoreFile, kRecord));
-    EXPECT_EQ(loadAppletsToRestore(kAppletsToRestoreFile), kRecord);
+    ASSERT_EQ(RecordWrite::Written, saveAppletsToRestore(kAppletsToRestoreFile, kRecord).write);
+    EXPECT_EQ(readAppletsToRestore(kAppletsToRestoreFile).record, kRecord);
     // Replaced as a whole, no file left beside it.
     AppletsToRestore fewer = kRecord;
     fewer.erase("VORIO00000000002");
-    ASSERT_EQ(RecordWrite::Written, saveAppletsToRestore(kAppletsToRestoreFile, fewer));
-    EXPECT_EQ(loadAppletsToRestore(kAppletsToRestoreFile), fewer);
+    ASSERT_EQ(RecordWrite::Written, saveAppletsToRestore(kAppletsToRestoreFile, fewer).write);
+    EXPECT_EQ(readAppletsToRestore(kAppletsToRestoreFile).record, fewer);
     EXPECT_EQ(QDir().entryList(QDir::Files), QStringList{kAppletsToRestoreFile});
 }
 
 TEST_F(AppletsToRestoreFile, AReaderOfTheOldFileReadsItWholeAfterASave) {
-    ASSERT_EQ(RecordWrite::Written, saveAppletsToRestore(kAppletsToRestoreFile, kRecord));
+    ASSERT_EQ(RecordWrite::Written, saveAppletsToRestore(kAppletsToRestoreFile, kRecord).write);
     QFile reader(kAppletsToRestoreFile);
     ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
     AppletsToRestore fewer = kRecord;
     fewer.erase("VORIO00000000001");
-    ASSERT_EQ(RecordWrite::Written, saveAppletsToRestore(kAppletsToRestoreFile, fewer));
+    ASSERT_EQ(RecordWrite::Written, saveAppletsToRestore(kAppletsToRestoreFile, fewer).write);
     EXPECT_EQ(reader.readAll(), formatAppletsToRestore(kRecord));
-    EXPECT_EQ(loadAppletsToRestore(kAppletsToRestoreFile), fewer);
+    EXPECT_EQ(readAppletsToRestore(kAppletsToRestoreFile).record, fewer);
 }
 
 TEST_F(AppletsToRestoreFile, NothingLeftRemovesTheFile) {
-    ASSERT_EQ(RecordWrite::Written, saveAppletsToRestore(kAppletsToRestoreFile, kRecord));
-    ASSERT_EQ(RecordWrite::Written, saveAppletsToRestore(kAppletsToRestoreFile, {}));
+    ASSERT_EQ(RecordWrite::Written, saveAppletsToRestore(kAppletsToRestoreFile, kRecord).write);
+    ASSERT_EQ(RecordWrite::Written, saveAppletsToRestore(kAppletsToRestoreFile, {}).write);
     EXPECT_FALSE(QFile::exists(kAppletsToRestoreFile));
 }
 
 TEST_F(AppletsToRestoreFile, MissingMeansNothingToRestore) {
     DeveloperLog log;
-    EXPECT_TRUE(loadAppletsToRestore(kAppletsToRestoreFile).empty());
+    EXPECT_TRUE(readAppletsToRestore(kAppletsToRestoreFile).record.empty());
     EXPECT_FALSE(log.lines().filter("appletsToRestore").isEmpty());
+}
+
+// What stands in the record's place and cannot be read is left there, with the system's reason.
+TEST_F(AppletsToRestoreFile, UnreadableGivesTheSystemsReason) {
+    ASSERT_TRUE(QDir().mkdir(kAppletsToRestoreFile));
+    const RecordReading reading = readAppletsToRestore(kAppletsToRestoreFile);
+    EXPECT_EQ(reading.read, RecordRead::Unreadable);
+    EXPECT_EQ(reading.error, EISDIR);
+    EXPECT_TRUE(QFileInfo(kAppletsToRestoreFile).isDir());
+    ASSERT_TRUE(
+        QFile::link("gone/" + kAppletsToRestoreFile + ".link", kAppletsToRestoreFile + ".link"));
+    const RecordReading dangling = readAppletsToRestore(kAppletsToRestoreFile + ".link");
+    EXPECT_EQ(dangling.read, RecordRead::Unreadable);
+    EXPECT_EQ(dangling.error, ENOENT);
 }
 
 std::string fileBytes(const QString& path) {
@@ -94,7 +109,7 @@ enum ChildExit { kSaveFailed = 0, kSaveSucceeded = 1, kNoFileSizeLimit = 2 };
 class ShortWrite : public InTemporaryWorkDir<::testing::TestWithParam<ShortWriteCase>> {};
 
 TEST_P(ShortWrite, FailsAndLeavesTheOldFileWhole) {
-    ASSERT_EQ(RecordWrite::Written, saveAppletsToRestore(kAppletsToRestoreFile, kRecord));
+    ASSERT_EQ(RecordWrite::Written, saveAppletsToRestore(kAppletsToRestoreFile, kRecord).write);
     const AppletsToRestore& larger = GetParam().record;
     ASSERT_GT(formatAppletsToRestore(larger).size(), GetParam().limit);
 
@@ -106,7 +121,7 @@ TEST_P(ShortWrite, FailsAndLeavesTheOldFileWhole) {
         const rlim_t limit = static_cast<rlim_t>(GetParam().limit);
         const rlimit fileSize{limit, limit};
         if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0) ::_exit(kNoFileSizeLimit);
-        const RecordWrite write = saveAppletsToRestore(kAppletsToRestoreFile, larger);
+        const RecordWrite write = saveAppletsToRestore(kAppletsToRestoreFile, larger).write;
         ::_exit(write == RecordWrite::Failed ? kSaveFailed : kSaveSucceeded);
     }
     int status = 0;
@@ -160,12 +175,14 @@ void PrintTo(const SyncFailureCase& row, std::ostream* os) { *os << row.name; }
 class SyncFailure : public InTemporaryWorkDir<::testing::TestWithParam<SyncFailureCase>> {};
 
 TEST_P(SyncFailure, FailsTheSaveWithTheSystemsReason) {
-    ASSERT_EQ(RecordWrite::Written, saveAppletsToRestore(kAppletsToRestoreFile, kRecord));
+    ASSERT_EQ(RecordWrite::Written, saveAppletsToRestore(kAppletsToRestoreFile, kRecord).write);
     DeveloperLog log;
     {
         const FailingSync failing(GetParam().call);
-        EXPECT_EQ(saveAppletsToRestore(kAppletsToRestoreFile, GetParam().replacement),
-                  GetParam().write);
+        const RecordWriting writing =
+            saveAppletsToRestore(kAppletsToRestoreFile, GetParam().replacement);
+        EXPECT_EQ(writing.write, GetParam().write);
+        EXPECT_EQ(writing.error, EIO);
     }
     EXPECT_FALSE(log.lines()
                      .filter("appletsToRestore: cannot")
@@ -212,15 +229,16 @@ class BadAppletsToRestoreFile : public InTemporaryWorkDir<::testing::TestWithPar
 TEST_P(BadAppletsToRestoreFile, MeansNothingToRestoreAndIsKeptAside) {
     writeFile(GetParam().bytes);
     DeveloperLog log;
-    RecordRead read = RecordRead::Read;
-    EXPECT_TRUE(loadAppletsToRestore(kAppletsToRestoreFile, &read).empty());
-    EXPECT_EQ(read, RecordRead::Damaged);
+    const RecordReading reading = readAppletsToRestore(kAppletsToRestoreFile);
+    EXPECT_TRUE(reading.record.empty());
+    EXPECT_EQ(reading.read, RecordRead::Damaged);
     EXPECT_FALSE(log.lines().filter("appletsToRestore: malformed file").isEmpty())
         << log.lines().join('\n').toStdString();
     // Kept whole under another name, so the next record written cannot replace it.
     EXPECT_FALSE(QFile::exists(kAppletsToRestoreFile));
     const QStringList aside = QDir().entryList({kAppletsToRestoreFile + ".damaged*"}, QDir::Files);
     ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(reading.keptAs, aside.front());
     QFile kept(aside.front());
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), GetParam().bytes);
@@ -243,9 +261,9 @@ TEST_F(AppletsToRestoreFile, DamagedFilesAreKeptWithTheirOwnBytesBesideEveryEarl
     for (int n = 0; n < 20 && QDateTime::currentDateTimeUtc() < end; ++n) {
         damaged.push_back("damaged file " + std::to_string(n));
         writeFile(QByteArray::fromStdString(damaged.back()));
-        RecordRead read = RecordRead::Read;
-        EXPECT_TRUE(loadAppletsToRestore(kAppletsToRestoreFile, &read).empty());
-        EXPECT_EQ(read, RecordRead::Damaged);
+        const RecordReading reading = readAppletsToRestore(kAppletsToRestoreFile);
+        EXPECT_TRUE(reading.record.empty());
+        EXPECT_EQ(reading.read, RecordRead::Damaged);
         if (QDateTime::currentDateTimeUtc() < end) ++onTakenNames;
     }
     ASSERT_GT(onTakenNames, 0) << "no load fell on a name taken before it";

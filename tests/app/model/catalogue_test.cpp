@@ -96,6 +96,8 @@ const QStringList kEnglishKeys = {"IconTitle",
                                   "RestoreLog7",
                                   "RestoreLog8",
                                   "RestoreLog9",
+                                  "RestoreLog10",
+                                  "RestoreLog11",
                                   "ScriptLog1",
                                   "VmBlue1",
                                   "VmBlue2",
@@ -111,7 +113,6 @@ QStringList sorted(QStringList keys) {
 TEST(Catalogue, EnglishHoldsExactlyTheKeys) {
     QMap<QString, QString> texts;
     fillEnglishTexts(texts);
-    ASSERT_EQ(kEnglishKeys.size(), 95);
     EXPECT_EQ(texts.keys(), sorted(kEnglishKeys));
     for (const QString& key : kEnglishKeys)
         EXPECT_FALSE(texts.value(key).isEmpty()) << key.toStdString();
@@ -122,7 +123,6 @@ TEST(Catalogue, ChineseLacksOnlyPop2) {
     fillChineseTexts(texts);
     QStringList expected = kEnglishKeys;
     expected.removeOne("Pop2");
-    EXPECT_EQ(texts.size(), 94);
     EXPECT_EQ(texts.keys(), sorted(expected));
 }
 
@@ -130,7 +130,7 @@ TEST(Catalogue, ChineseFillOverwritesEnglishTexts) {
     QMap<QString, QString> texts;
     fillEnglishTexts(texts);
     fillChineseTexts(texts);
-    EXPECT_EQ(texts.size(), 95);  // Pop2 keeps its English text
+    EXPECT_EQ(texts.size(), kEnglishKeys.size());  // Pop2 keeps its English text
     EXPECT_NE(texts.value("Bluetooth"), QString("Bluetooth Update"));
 }
 

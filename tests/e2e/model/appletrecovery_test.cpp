@@ -22,6 +22,7 @@
 #include "firmwareroadfixture.h"
 #include "immutablefile.h"
 #include "inplaceoffile.h"
+#include "lockinanotherprocess.h"
 #include "scriptcommands.h"
 #include "smalldisk.h"
 #include "unreadablefile.h"
@@ -38,8 +39,10 @@ const std::string kNotOffered =
 const std::string kAppletsUnreadable =
     "log:Could not read the applications on your Quorvix device, so it was not switched to "
     "bootloader mode. Please try again.";
-// The lines that tell of the record name its file, whose path is known once a test runs.
+// The lines that tell of the record name its file, whose path is known once a test runs: the
+// record's, or the one a damaged record was kept as.
 const std::string kRecordPath = "{record}";
+const std::string kDamagedPath = "{damaged}";
 const std::string kAtTheRecord = " The list is kept in the file: " + kRecordPath;
 const std::string kNotRecordedForThisDevice =
     "log:Could not record the applications to restore, so your Quorvix device was not switched "
@@ -49,17 +52,33 @@ const std::string kRecordNotUpdated =
     "log:Could not update the list of applications to restore." + kAtTheRecord;
 const std::string kRecordUnreadable =
     "log:Could not read the list of applications to restore." + kAtTheRecord;
+const std::string kRecordDamaged =
+    "log:Could not read the list of applications to restore. The list is kept in the file: " +
+    kDamagedPath;
+const std::string kInUse =
+    ". It is in use by another copy of the program, which holds " + kRecordPath + ".lock.";
 const std::string kUninstallRefused =
     "log:The application was not uninstalled, as the list of applications to restore may still "
     "name it." +
     kAtTheRecord;
 
+// A line that tells of the record with the system's reason for its failure.
+std::string because(const std::string& line, int error) {
+    return line + ". The system says: " + std::strerror(error) + ".";
+}
+
+void fillIn(std::string& line, const std::string& name, const QString& path) {
+    const std::string absolute = QDir::current().absoluteFilePath(path).toStdString();
+    for (auto at = line.find(name); at != std::string::npos; at = line.find(name, at))
+        line.replace(at, name.size(), absolute);
+}
+
 // The line as the program in the current directory tells it.
 std::string told(std::string line) {
-    const auto at = line.find(kRecordPath);
-    if (at != std::string::npos)
-        line.replace(at, kRecordPath.size(),
-                     QDir::current().absoluteFilePath(kAppletsToRestoreFile).toStdString());
+    fillIn(line, kRecordPath, kAppletsToRestoreFile);
+    const QStringList damaged =
+        QDir().entryList({kAppletsToRestoreFile + ".damaged*"}, QDir::Files, QDir::Name);
+    if (!damaged.isEmpty()) fillIn(line, kDamagedPath, damaged.back());
     return line;
 }
 
@@ -135,6 +154,7 @@ public:
     using FirmwareRoad::buildRows;
     using FirmwareRoad::reenumerate;
     using FirmwareRoad::rowOf;
+    using FirmwareRoad::startVerifiedWithRows;
     using FirmwareRoad::switchToBootloader;
     using FirmwareRoad::tokenRecord;
     using FirmwareRoad::waitFor;
@@ -464,14 +484,15 @@ RecoveryCase recordNotReplaceableThenUninstallAndRestart(const char* name,
             r.restart();
         }),
         heldAtTheUninstall
-            ? std::vector<std::string>{kRecordNotUpdated, kUninstallRefused, kUninstallFailed}
-            : std::vector<std::string>{kRecordNotUpdated},
+            ? std::vector<std::string>{because(kRecordNotUpdated, EPERM),
+                                       because(kUninstallRefused, EPERM), kUninstallFailed}
+            : std::vector<std::string>{because(kRecordNotUpdated, EPERM)},
         [heldAtTheUninstall](AppletRecovery& r) {
             // The uninstall the stale record would undo at the restart is refused, and the user
             // told again.
             if (heldAtTheUninstall) {
                 r.expectSettledWith({{bytesOf(kU2f), 0x01000201}, {bytesOf(kBtc), 0x01000202}});
-                EXPECT_EQ(r.timeline().count(told(kRecordNotUpdated)), 2u);
+                EXPECT_EQ(r.timeline().count(told(because(kRecordNotUpdated, EPERM))), 2u);
             } else {
                 r.expectSettledWith({{bytesOf(kU2f), 0x01000201}});
             }
@@ -633,7 +654,7 @@ INSTANTIATE_TEST_SUITE_P(
                          ASSERT_TRUE(QDir().mkpath(kAppletsToRestoreFile + "/held"));
                          r.switchRefused();
                      },
-                     {kNotRecorded, kSwitchFailed},
+                     {because(kNotRecorded, EISDIR), kSwitchFailed},
                      [](AppletRecovery& r) { r.expectNothingSwitched(); }},
         recordNotReplaceableThenUninstallAndRestart("recordNotReplaceableThenUninstallAndRestart",
                                                     false),
@@ -688,7 +709,7 @@ INSTANTIATE_TEST_SUITE_P(
                          r.updateFirmware();
                          r.reenumerate();
                      }),
-                     {kRecordUnreadable},
+                     {kRecordDamaged},
                      [](AppletRecovery& r) {
                          r.expectSettledWith({});
                          EXPECT_TRUE(r.timeline().startingWith("recovering:").empty());
@@ -714,7 +735,8 @@ INSTANTIATE_TEST_SUITE_P(
                          r.expectSettledWith({{bytesOf(kBtc), 0x01000202}});
                          EXPECT_EQ(r.timeline().count(kNotOffered + "U2F."), 2u);
                          EXPECT_EQ(r.timeline().count("recovering:U2F"), 0u);
-                         const AppletsToRestore kept = loadAppletsToRestore(kAppletsToRestoreFile);
+                         const AppletsToRestore kept =
+                             readAppletsToRestore(kAppletsToRestoreFile).record;
                          ASSERT_EQ(kept.size(), 1u);
                          EXPECT_EQ(kept.begin()->second.count(kU2f), 1u);
                      }},
@@ -749,7 +771,7 @@ INSTANTIATE_TEST_SUITE_P(
                                           .isEmpty())
                              << log.lines().join('\n').toStdString();
                      },
-                     {kNotRecorded, kSwitchFailed},
+                     {because(kNotRecorded, ENOSPC), kSwitchFailed},
                      [](AppletRecovery& r) {
                          r.expectNothingSwitched();
                          EXPECT_TRUE(recordFiles().isEmpty())
@@ -776,7 +798,7 @@ INSTANTIATE_TEST_SUITE_P(
                              r.server().controls().reset();
                              r.restart();
                          }),
-                     {kRecordNotUpdated, kNotYetRestored + "BTC" + kPlugInAgain},
+                     {because(kRecordNotUpdated, ENOSPC), kNotYetRestored + "BTC" + kPlugInAgain},
                      [](AppletRecovery& r) { r.expectEveryAppletBack(); },
                      true}),
     [](const ::testing::TestParamInfo<RecoveryCase>& info) { return info.param.name; });
@@ -866,17 +888,17 @@ INSTANTIATE_TEST_SUITE_P(
         RecordAtStartCase{"garbageIsKeptAside",
                           holding({}),
                           garbage,
-                          {kRecordUnreadable},
+                          {kRecordDamaged},
                           [](AppletRecovery& r) { expectKeptAsideUnread(r, garbage()); }},
         RecordAtStartCase{"cutRecordIsKeptAside",
                           holding({}),
                           cutRecord,
-                          {kRecordUnreadable},
+                          {kRecordDamaged},
                           [](AppletRecovery& r) { expectKeptAsideUnread(r, cutRecord()); }},
         RecordAtStartCase{"oversizedRecordIsKeptAside",
                           holding({}),
                           oversizedRecord,
-                          {kRecordUnreadable},
+                          {kRecordDamaged},
                           [](AppletRecovery& r) { expectKeptAsideUnread(r, oversizedRecord()); }}),
     [](const ::testing::TestParamInfo<RecordAtStartCase>& info) { return info.param.name; });
 
@@ -1027,7 +1049,7 @@ TEST_F(AppletRecovery, TwoDevicesSwitchedInTurnEachGetTheirOwnAppletsBack) {
     const AppletsToRestore bothRecorded = {
         {kSerial, {{kU2f, {"U2F", "1.0.21"}}, {kBtc, {"BTC", "1.0.22"}}}},
         {kOtherSerial, {{kEth, {"ETH", "1.0.10"}}}}};
-    EXPECT_EQ(loadAppletsToRestore(kAppletsToRestoreFile), bothRecorded);
+    EXPECT_EQ(readAppletsToRestore(kAppletsToRestoreFile).record, bothRecorded);
 
     reenumerate();
     updateFirmware();
@@ -1035,7 +1057,7 @@ TEST_F(AppletRecovery, TwoDevicesSwitchedInTurnEachGetTheirOwnAppletsBack) {
     expectSettledWith({{bytesOf(kEth), 0x01000100}});
     AppletsToRestore firstLeft = bothRecorded;
     firstLeft.erase(kOtherSerial);
-    EXPECT_EQ(loadAppletsToRestore(kAppletsToRestoreFile), firstLeft);
+    EXPECT_EQ(readAppletsToRestore(kAppletsToRestoreFile).record, firstLeft);
 
     plugInstead(first);
     updateFirmware();
@@ -1051,7 +1073,7 @@ TEST_F(AppletRecovery, ADeviceInPlaceOfTheSwitchedOneIsVerifiedFirst) {
     ASSERT_NO_FATAL_FAILURE(pullDuringTheConfirmation());
     const AppletsToRestore firstRecorded = {
         {kSerial, {{kU2f, {"U2F", "1.0.21"}}, {kBtc, {"BTC", "1.0.22"}}}}};
-    EXPECT_EQ(loadAppletsToRestore(kAppletsToRestoreFile), firstRecorded);
+    EXPECT_EQ(readAppletsToRestore(kAppletsToRestoreFile).record, firstRecorded);
 
     vorsim::TokenOptions other = genuineToken();
     other.state.serial = kOtherSerial;
@@ -1063,7 +1085,7 @@ TEST_F(AppletRecovery, ADeviceInPlaceOfTheSwitchedOneIsVerifiedFirst) {
     switchToBootloader();
     AppletsToRestore bothRecorded = firstRecorded;
     bothRecorded[kOtherSerial] = {{kEth, {"ETH", "1.0.10"}}};
-    EXPECT_EQ(loadAppletsToRestore(kAppletsToRestoreFile), bothRecorded);
+    EXPECT_EQ(readAppletsToRestore(kAppletsToRestoreFile).record, bothRecorded);
 
     reenumerate();
     updateFirmware();
@@ -1074,7 +1096,7 @@ TEST_F(AppletRecovery, ADeviceInPlaceOfTheSwitchedOneIsVerifiedFirst) {
         m_server->requests().of<vorlanewallet::CosScriptRequest>(SimMethod::getCosScript);
     ASSERT_FALSE(firmware.empty());
     for (const auto& request : firmware) EXPECT_EQ(request.devicesn(), kOtherSerial);
-    EXPECT_EQ(loadAppletsToRestore(kAppletsToRestoreFile), firstRecorded);
+    EXPECT_EQ(readAppletsToRestore(kAppletsToRestoreFile).record, firstRecorded);
 }
 
 TEST_F(AppletRecovery, AnUnreadableRecordIsNeitherWrittenOverNorRemoved) {
@@ -1082,11 +1104,12 @@ TEST_F(AppletRecovery, AnUnreadableRecordIsNeitherWrittenOverNorRemoved) {
     UnreadableFile unreadable(kAppletsToRestoreFile);
     if (!unreadable.held()) GTEST_SKIP() << "the record stays readable here";
     startVerifiedWithRows();
-    EXPECT_TRUE(m_timeline.has(told(kRecordUnreadable))) << dump(m_timeline.events());
+    EXPECT_TRUE(m_timeline.has(told(because(kRecordUnreadable, EACCES))))
+        << dump(m_timeline.events());
     clearRecords();
 
     switchRefused();
-    EXPECT_TRUE(m_timeline.inOrder({told(kNotRecorded), kSwitchFailed}))
+    EXPECT_TRUE(m_timeline.inOrder({told(because(kNotRecorded, EACCES)), kSwitchFailed}))
         << dump(m_timeline.events());
     expectNothingSwitched();
     unreadable.release();
@@ -1107,7 +1130,7 @@ TEST_F(AppletRecovery, AFailedSwitchKeepsWhatTheDeviceNoLongerHolds) {
     ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
     EXPECT_EQ(m_token->state().mode, TokenMode::Normal);
     const AppletsToRestore btcLeft = {{kSerial, {{kBtc, {"BTC", "1.0.22"}}}}};
-    EXPECT_EQ(loadAppletsToRestore(kAppletsToRestoreFile), btcLeft);
+    EXPECT_EQ(readAppletsToRestore(kAppletsToRestoreFile).record, btcLeft);
 
     replug();
     EXPECT_EQ(m_timeline.startingWith("recovering:"), std::vector<std::string>{"recovering:BTC"});
@@ -1172,7 +1195,7 @@ TEST_P(UnsyncedSwitch, NeverBringsBackWhatTheUserUninstalled) {
     clearRecords();
     std::optional<FailingSync> failing(std::in_place, SyncCall::Directory);
     switchRefused();
-    EXPECT_TRUE(m_timeline.inOrder({told(kNotRecorded), kSwitchFailed}))
+    EXPECT_TRUE(m_timeline.inOrder({told(because(kNotRecorded, EIO)), kSwitchFailed}))
         << dump(m_timeline.events());
     expectNothingSwitched();
     if (!GetParam().failingThroughTheUninstall) failing.reset();
@@ -1182,8 +1205,8 @@ TEST_P(UnsyncedSwitch, NeverBringsBackWhatTheUserUninstalled) {
     ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
     if (GetParam().failingThroughTheUninstall) {
         // Refused while the file the disk keeps may still list it.
-        EXPECT_TRUE(m_timeline.inOrder(
-            {told(kRecordNotUpdated), told(kUninstallRefused), kUninstallFailed}))
+        EXPECT_TRUE(m_timeline.inOrder({told(because(kRecordNotUpdated, EIO)),
+                                        told(because(kUninstallRefused, EIO)), kUninstallFailed}))
             << dump(m_timeline.events());
         expectSettledWith(kHeldBeforeTheSwitch);
     } else {
@@ -1211,10 +1234,11 @@ TEST_F(AppletRecovery, ARemovalWhoseFolderSyncFailedIsRetried) {
     {
         const FailingSync failing(SyncCall::Directory);
         reenumerate();
-        EXPECT_TRUE(m_timeline.has(told(kRecordNotUpdated))) << dump(m_timeline.events());
+        EXPECT_TRUE(m_timeline.has(told(because(kRecordNotUpdated, EIO))))
+            << dump(m_timeline.events());
         EXPECT_FALSE(QFile::exists(kAppletsToRestoreFile));
         uninstall(kBtc, "1.0.22", "BTC");
-        EXPECT_TRUE(m_timeline.inOrder({told(kUninstallRefused), kUninstallFailed}))
+        EXPECT_TRUE(m_timeline.inOrder({told(because(kUninstallRefused, EIO)), kUninstallFailed}))
             << dump(m_timeline.events());
     }
     expectEveryAppletBack();
@@ -1239,19 +1263,21 @@ using DanglingLinkInPlace = InPlaceOfFile<DanglingLinkStand>;
 
 // A record that cannot be read: every line that tells of it names its file, an uninstall says
 // why it is refused, and the file is neither written over nor removed.
-template <typename Hold>
+// `error` is the system's reason a read of it fails with.
+template <typename Hold, int error>
 void recordInTheWay(AppletRecovery& r, const QByteArray& earlier) {
     Hold inTheWay(kAppletsToRestoreFile);
     if (!inTheWay.held()) GTEST_SKIP() << "the record stays readable here";
     r.uninstall(kBtc, "1.0.21", "BTC");
-    EXPECT_TRUE(r.timeline().inOrder({told(kUninstallRefused), kUninstallFailed}))
+    EXPECT_TRUE(r.timeline().inOrder({told(because(kUninstallRefused, error)), kUninstallFailed}))
         << dump(r.timeline().events());
     r.switchRefused();
-    EXPECT_TRUE(r.timeline().inOrder({told(kNotRecorded), kSwitchFailed}))
+    EXPECT_TRUE(r.timeline().inOrder({told(because(kNotRecorded, error)), kSwitchFailed}))
         << dump(r.timeline().events());
     r.expectNothingSwitched();
     r.replug();
-    EXPECT_TRUE(r.timeline().has(told(kRecordUnreadable))) << dump(r.timeline().events());
+    EXPECT_TRUE(r.timeline().has(told(because(kRecordUnreadable, error))))
+        << dump(r.timeline().events());
     inTheWay.release();
     EXPECT_EQ(recordFiles(), QStringList{kAppletsToRestoreFile});
     EXPECT_EQ(fileBytes(kAppletsToRestoreFile), earlier);
@@ -1274,9 +1300,10 @@ TEST_P(UnreadableRecord, IsToldWithItsPath) {
 
 INSTANTIATE_TEST_SUITE_P(
     Holds, UnreadableRecord,
-    ::testing::Values(RecordInTheWayCase{"unreadableFile", recordInTheWay<UnreadableFile>},
-                      RecordInTheWayCase{"directoryInPlace", recordInTheWay<DirectoryInPlace>},
-                      RecordInTheWayCase{"danglingLink", recordInTheWay<DanglingLinkInPlace>}),
+    ::testing::Values(
+        RecordInTheWayCase{"unreadableFile", recordInTheWay<UnreadableFile, EACCES>},
+        RecordInTheWayCase{"directoryInPlace", recordInTheWay<DirectoryInPlace, EISDIR>},
+        RecordInTheWayCase{"danglingLink", recordInTheWay<DanglingLinkInPlace, ENOENT>}),
     [](const ::testing::TestParamInfo<RecordInTheWayCase>& info) { return info.param.name; });
 
 // Two copies of the program work in one folder, each with its own device: they take turns at
@@ -1306,7 +1333,7 @@ TEST_F(AppletRecovery, TwoProgramsInOneFolderKeepEachOthersEntries) {
     const AppletsToRestore bothRecorded = {
         {kSerial, {{kU2f, {"U2F", "1.0.21"}}, {kBtc, {"BTC", "1.0.22"}}}},
         {kOtherSerial, {{kEth, {"ETH", "1.0.10"}}}}};
-    EXPECT_EQ(loadAppletsToRestore(kAppletsToRestoreFile), bothRecorded);
+    EXPECT_EQ(readAppletsToRestore(kAppletsToRestoreFile).record, bothRecorded);
 
     // Each copy in turn with its own device.
     const std::vector<std::shared_ptr<vorsim::SimToken>> turns = {first, second};
@@ -1320,7 +1347,7 @@ TEST_F(AppletRecovery, TwoProgramsInOneFolderKeepEachOthersEntries) {
         reenumerate();
         if (next == first) {
             expectSettledWith({{bytesOf(kU2f), 0x01000201}, {bytesOf(kBtc), 0x01000202}});
-            EXPECT_EQ(loadAppletsToRestore(kAppletsToRestoreFile),
+            EXPECT_EQ(readAppletsToRestore(kAppletsToRestoreFile).record,
                       (AppletsToRestore{{kOtherSerial, {{kEth, {"ETH", "1.0.10"}}}}}));
         }
     }
@@ -1369,5 +1396,113 @@ TEST_F(AppletRecovery, AnotherDeviceBackThroughTheReenumerationIsRestoredOnce) {
               (std::vector<std::string>{kBtc + " 1.0.22", kEth + " 1.0.10"}));
     expectSettledWith({{bytesOf(kBtc), 0x01000202}});
 }
+
+// U2F comes back but BTC's script is refused, and the rewrite that drops U2F from the record
+// fails; the user then switches the device, which holds U2F, and updates it again.
+TEST_F(AppletRecovery, AnAppletWhoseRecordCouldNotBeUpdatedComesBackAfterTheNextSwitch) {
+    startVerifiedWithRows();  // U2F and BTC
+    clearRecords();
+    switchToBootloader();
+    reenumerate();
+    updateFirmware();
+    refuse(*m_server, vorsim::SimMethod::getScript, 1);
+    std::optional<FailingSync> failing;
+    QObject::connect(
+        &m_model->key(), &CVorKey::changeLogText, m_model.get(),
+        [&failing](const QString& line) {
+            if (line.contains("Install Script missing")) failing.emplace(SyncCall::FileData);
+            if (line.contains("Could not update the list")) failing.reset();
+        },
+        Qt::DirectConnection);
+    reenumerate();
+    ASSERT_TRUE(waitForEvent(told(because(kRecordNotUpdated, EIO)))) << dump(m_timeline.events());
+    expectSettledWith({{bytesOf(kU2f), 0x01000201}});
+    m_server->controls().reset();
+    clearRecords();
+
+    switchToBootloader();
+    reenumerate();
+    updateFirmware();
+    reenumerate();
+    expectEveryAppletBack();
+}
+
+// Another copy of the program hung holding the record's lock while the device comes back with
+// applets to restore: the recovery waits for the lock once, puts the applets back and tells the
+// user that the list is in use, and by which lock file; a later plug updates the list.
+TEST_F(AppletRecovery, ALockHeldByAHungCopyIsWaitedForOnceAndTold) {
+    startVerifiedWithRows();  // U2F and BTC
+    clearRecords();
+    switchToBootloader();
+    reenumerate();
+    updateFirmware();
+    const QByteArray recorded = fileBytes(kAppletsToRestoreFile);
+    {
+        const LockInAnotherProcess hung(kAppletsToRestoreFile + ".lock", LockKind::Exclusive);
+        ASSERT_TRUE(hung.held());
+        const DeveloperLog log;
+        reenumerate();
+        EXPECT_EQ(log.lines().filter("appletsToRestore: waiting for the lock").size(), 1)
+            << log.lines().join('\n').toStdString();
+        EXPECT_TRUE(m_timeline.has(told(kRecordNotUpdated + kInUse))) << dump(m_timeline.events());
+        expectSettledWith({{bytesOf(kU2f), 0x01000201}, {bytesOf(kBtc), 0x01000202}});
+        EXPECT_EQ(fileBytes(kAppletsToRestoreFile), recorded);
+    }
+    replug();
+    expectEveryAppletBack();
+}
+
+// The switch's record took the file's place, but the folder's sync failed, so the switch is
+// refused; the device is pulled at once. Nothing was erased: the file holds what it held
+// before the switch.
+struct UnsyncedRefusalCase {
+    const char* name;
+    // Before the program starts, or once the device is verified with its rows.
+    void (*before)(AppletRecovery&);
+};
+
+void PrintTo(const UnsyncedRefusalCase& row, std::ostream* os) { *os << row.name; }
+
+class UnsyncedRefusal : public AppletRecovery,
+                        public ::testing::WithParamInterface<UnsyncedRefusalCase> {};
+
+TEST_P(UnsyncedRefusal, TakesTheSwitchsEntriesOutOfTheFileAgain) {
+    GetParam().before(*this);
+    if (HasFatalFailure()) return;
+    const bool hadRecord = QFile::exists(kAppletsToRestoreFile);
+    const QByteArray before = fileBytes(kAppletsToRestoreFile);
+    clearRecords();
+    {
+        const FailingSync failing(SyncCall::Directory);
+        switchRefused();
+    }
+    EXPECT_TRUE(m_timeline.inOrder({told(because(kNotRecorded, EIO)), kSwitchFailed}))
+        << dump(m_timeline.events());
+    expectNothingSwitched();
+    token().unplug();
+    ASSERT_TRUE(waitForEvent("insert:false:false")) << dump(m_timeline.events());
+    EXPECT_EQ(QFile::exists(kAppletsToRestoreFile), hadRecord);
+    EXPECT_EQ(fileBytes(kAppletsToRestoreFile).toStdString(), before.toStdString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Earlier, UnsyncedRefusal,
+    ::testing::Values(
+        UnsyncedRefusalCase{"noRecord", [](AppletRecovery& r) { r.startVerifiedWithRows(); }},
+        UnsyncedRefusalCase{"anotherDevicesRecord",
+                            [](AppletRecovery& r) { r.startWithAnotherDevicesRecord(); }},
+        // ETH, still to restore on this very device, is pending: the server refused it.
+        UnsyncedRefusalCase{"thisDevicesEarlierEntry",
+                            [](AppletRecovery& r) {
+                                writeBytes(kAppletsToRestoreFile,
+                                           formatAppletsToRestore(
+                                               {{kSerial, {{kEth, {"ETH", "1.0.10"}}}}}));
+                                refuse(r.server(), vorsim::SimMethod::getScript);
+                                r.startVerifiedWithRows();
+                                ASSERT_TRUE(r.waitForEvent(kNotYetRestored + "ETH" + kPlugInAgain))
+                                    << dump(r.timeline().events());
+                                r.server().controls().reset();
+                            }}),
+    [](const ::testing::TestParamInfo<UnsyncedRefusalCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -129,6 +129,12 @@ TEST_P(LockKindRoad, ALockHeldByAnotherProgramRefusesTheSwitch) {
     ASSERT_TRUE(other.held());
     switchRefused();
     expectNothingSwitched();
+    const std::string record =
+        QDir::current().absoluteFilePath(kAppletsToRestoreFile).toStdString();
+    EXPECT_TRUE(m_timeline.has(kNotRecorded + " The list is kept in the file: " + record +
+                               ". It is in use by another copy of the program, which holds " +
+                               lockPath().toStdString() + "."))
+        << dump(m_timeline.events());
     EXPECT_EQ(recordFiles(), kAppletsToRestoreFile.toStdString());
     EXPECT_EQ(recordText(), earlier.toStdString());
 }

@@ -139,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BusyState, TheRowsAskedAtVerificationComeAfterItsRecovery) {
     ASSERT_EQ(RecordWrite::Written,
               saveAppletsToRestore(kAppletsToRestoreFile,
-                                   {{vorsim::TokenState().serial, {{kBtc, {"BTC", "1.0.22"}}}}}));
+                                   {{vorsim::TokenState().serial, {{kBtc, {"BTC", "1.0.22"}}}}})
+                  .write);
     vorsim::TokenOptions options = genuineToken();
     options.state.applets = {{bytesOf(kU2f), 0x01000201}};
     start(options);

@@ -111,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    ASSERT_EQ(RecordWrite::Written,
                                              saveAppletsToRestore(kAppletsToRestoreFile,
                                                                   {{vorsim::TokenState().serial,
-                                                                    {{kBtc, {"BTC", "1.0.22"}}}}}));
+                                                                    {{kBtc, {"BTC", "1.0.22"}}}}})
+                                                 .write);
                                    vorsim::TokenOptions options = genuineToken();
                                    options.state.applets = {{bytesOf(kU2f), 0x01000201}};
                                    r.start(options);

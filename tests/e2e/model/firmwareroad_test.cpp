@@ -505,7 +505,7 @@ TEST_P(GoneDuringTheConfirmation, ShowsTheStartScreenAndTakesTheDeviceBack) {
         << dump(m_timeline.events());
     EXPECT_EQ(m_model->isBootLoader(), back == TokenMode::Bootloader);
     const AppletsOfDevice kept =
-        loadAppletsToRestore(kAppletsToRestoreFile)[m_token->state().serial];
+        readAppletsToRestore(kAppletsToRestoreFile).record[m_token->state().serial];
     if (back == TokenMode::Bootloader) {
         // The road's own set-up of bootloader mode: the device shows the logo.
         EXPECT_EQ(tokenRecord(), (std::vector<std::string>{"switch", "logo", "image:81"}));
