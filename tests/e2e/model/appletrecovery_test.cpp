@@ -155,6 +155,7 @@ public:
     using FirmwareRoad::reenumerate;
     using FirmwareRoad::rowOf;
     using FirmwareRoad::startVerifiedWithRows;
+    using FirmwareRoad::switchRefused;
     using FirmwareRoad::switchToBootloader;
     using FirmwareRoad::tokenRecord;
     using FirmwareRoad::waitFor;
@@ -275,16 +276,6 @@ public:
         ASSERT_TRUE(waitFor([&] { return gone(m_timeline) && gone(idle); }))
             << dump(m_timeline.events()) << "idle:\n"
             << dump(idle.events());
-    }
-
-    // The firmware page's switch, refused by the program before anything reaches the device;
-    // it has ended once its last line is told.
-    void switchRefused() {
-        m_model->convertScriptThread(true);
-        ASSERT_TRUE(waitFor([&] {
-            return m_timeline.has(kSwitchFailed) || m_timeline.has("converted");
-        })) << dump(m_timeline.events());
-        ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
     }
 
     // The program's directory becomes a small disk of its own, before the program starts.

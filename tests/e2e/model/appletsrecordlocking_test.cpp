@@ -87,6 +87,8 @@ bool recordIfTheLockIsFree(const AppletsToRestore& entry) {
 
 class RecordLocking : public FirmwareRoad {
 public:
+    using FirmwareRoad::switchRefused;
+
     // The device verified with its rows over another device's record; the record's bytes.
     QByteArray startWithAnotherDevicesRecord() {
         const QByteArray record = formatAppletsToRestore(kOtherDevicesEntry);
@@ -97,16 +99,6 @@ public:
         startVerifiedWithRows();  // U2F and BTC
         clearRecords();
         return record;
-    }
-
-    // The firmware page's switch, which the program is to refuse before anything reaches the
-    // device; it has ended once its last line is told.
-    void switchRefused() {
-        m_model->convertScriptThread(true);
-        ASSERT_TRUE(waitFor([&] {
-            return m_timeline.has(kSwitchFailed) || m_timeline.has("converted");
-        })) << dump(m_timeline.events());
-        ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
     }
 
     void expectNothingSwitched() {

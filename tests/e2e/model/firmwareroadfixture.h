@@ -110,6 +110,16 @@ protected:
         ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
     }
 
+    // The firmware page's switch, refused by the program before anything reaches the device;
+    // it has ended once its last line is told.
+    void switchRefused() {
+        m_model->convertScriptThread(true);
+        ASSERT_TRUE(waitFor([&] {
+            return m_timeline.has(kSwitchFailed) || m_timeline.has("converted");
+        })) << dump(m_timeline.events());
+        ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
+    }
+
     // The switch to bootloader mode stands at the device's wait for the user's confirmation.
     void holdTheSwitchAtTheConfirmation() {
         m_token->holdAtLine(1);
