@@ -9,6 +9,8 @@ add_library(app_controller STATIC
   ${CMAKE_CURRENT_LIST_DIR}/devicelock.h
   ${CMAKE_CURRENT_LIST_DIR}/scriptline.h
   ${CMAKE_CURRENT_LIST_DIR}/scriptline.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/threadstart.h
+  ${CMAKE_CURRENT_LIST_DIR}/threadstart.cpp
   ${CMAKE_CURRENT_LIST_DIR}/busyreturns.h
   ${CMAKE_CURRENT_LIST_DIR}/busystate.h
   ${CMAKE_CURRENT_LIST_DIR}/busystate.cpp

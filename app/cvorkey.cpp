@@ -5,6 +5,8 @@
 #include <ctime>
 #include <system_error>
 
+#include "threadstart.h"
+
 namespace {
 // Workers still running at shutdown are abandoned between lines; this bounds the wait for the
 // line in flight.
@@ -170,7 +172,7 @@ bool CVorKey::startWorker(std::function<void()> fn) {
         ++m_workers;
     }
     try {
-        std::thread([this, fn = std::move(fn), place = m_busy.joinIfRunning()]() mutable {
+        startThread([this, fn = std::move(fn), place = m_busy.joinIfRunning()]() mutable {
             try {
                 fn();
             } catch (...) {

@@ -4,6 +4,8 @@
 #include <exception>
 #include <system_error>
 
+#include "threadstart.h"
+
 WorkerThreads::~WorkerThreads() {
     std::lock_guard<std::mutex> lock(m_mutex);
     reapFinished();
@@ -15,7 +17,7 @@ bool WorkerThreads::start(std::function<void()> task) {
     m_workers.emplace_back();
     Worker* worker = &m_workers.back();
     try {
-        worker->thread = std::thread([this, worker, task = std::move(task)]() mutable {
+        worker->thread = startThread([this, worker, task = std::move(task)]() mutable {
             try {
                 task();
             } catch (const std::exception& e) {

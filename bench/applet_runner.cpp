@@ -72,7 +72,6 @@ void BM_InstallScriptPerLine(benchmark::State& state) {
     close(null);
     for (auto _ : state) {
         key->InstallScript(key->currentDevice(), info);
-        bus.clearRecords();  // keeps the record from growing over the runs
     }
     dup2(savedStderr, STDERR_FILENO);
     close(savedStderr);

@@ -69,7 +69,6 @@ void BM_SignTenInputsHostTime(benchmark::State& state) {
 
         tokenSeconds += seconds(onToken);
         state.SetIterationTime(std::max(0.0, seconds(total) - seconds(onToken)));
-        vorsim::Bus::instance().clearRecords();
     }
     state.counters["token_ms"] = benchmark::Counter(tokenSeconds * 1000 / state.iterations());
     VOR_ClearContext(ctx);

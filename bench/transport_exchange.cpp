@@ -34,7 +34,6 @@ void BM_Exchange255To258(benchmark::State& state) {
             state.SkipWithError("exchange failed");
             break;
         }
-        bus.clearRecords();  // keeps the record from growing over the run
         benchmark::DoNotOptimize(out.data());
     }
     state.SetItemsProcessed(state.iterations());

@@ -31,6 +31,8 @@ struct Bus::State {
     int nextListenerId = 1;
     std::map<int, Device> devices;  // usb ids grow, so this is plug order
     std::map<std::string, int> pathOwner;
+    std::map<std::string, size_t> readCounts;  // plugged paths only
+    bool recording = false;
     std::map<std::string, std::vector<Bytes>> written;
     std::map<std::string, std::vector<Bytes>> read;
     std::map<std::pair<int, std::string>, int> openHandles;  // by (usb id, path)
@@ -88,7 +90,10 @@ void Bus::unplug(int usbId) {
         std::lock_guard<std::mutex> lk(s_->m);
         auto it = s_->devices.find(usbId);
         if (it == s_->devices.end()) return;
-        for (const auto& p : it->second.info.paths) s_->pathOwner.erase(p);
+        for (const auto& p : it->second.info.paths) {
+            s_->pathOwner.erase(p);
+            s_->readCounts.erase(p);
+        }
         s_->raise(it->second.info, HotplugEvent::Left);
         s_->devices.erase(it);
     }
@@ -122,6 +127,8 @@ void Bus::reset() {
     std::lock_guard<std::mutex> lk(s_->m);
     s_->devices.clear();
     s_->pathOwner.clear();
+    s_->readCounts.clear();
+    s_->recording = false;
     s_->written.clear();
     s_->read.clear();
     s_->openHandles.clear();
@@ -146,16 +153,48 @@ UsbFaultPlan Bus::usbFaults() const {
     return s_->usbFaults;
 }
 
+size_t Bus::reportsReadCount(const std::string& path) const {
+    std::lock_guard<std::mutex> lk(s_->m);
+    auto it = s_->readCounts.find(path);
+    return it == s_->readCounts.end() ? 0 : it->second;
+}
+
+void Bus::setRecording(bool on) {
+    std::lock_guard<std::mutex> lk(s_->m);
+    s_->recording = on;
+    if (!on) {
+        s_->written.clear();
+        s_->read.clear();
+    }
+}
+
+namespace {
+
+std::vector<Bytes> recordOf(const std::map<std::string, std::vector<Bytes>>& records,
+                            bool recording, const std::string& path) {
+    if (!recording) throw std::logic_error("the bus records no reports: turn recording on");
+    auto it = records.find(path);
+    return it == records.end() ? std::vector<Bytes>{} : it->second;
+}
+
+}  // namespace
+
 std::vector<Bytes> Bus::reportsWritten(const std::string& path) const {
     std::lock_guard<std::mutex> lk(s_->m);
-    auto it = s_->written.find(path);
-    return it == s_->written.end() ? std::vector<Bytes>{} : it->second;
+    return recordOf(s_->written, s_->recording, path);
 }
 
 std::vector<Bytes> Bus::reportsRead(const std::string& path) const {
     std::lock_guard<std::mutex> lk(s_->m);
-    auto it = s_->read.find(path);
-    return it == s_->read.end() ? std::vector<Bytes>{} : it->second;
+    return recordOf(s_->read, s_->recording, path);
+}
+
+size_t Bus::reportsKept() const {
+    std::lock_guard<std::mutex> lk(s_->m);
+    size_t n = 0;
+    for (const auto& [path, reports] : s_->written) n += reports.size();
+    for (const auto& [path, reports] : s_->read) n += reports.size();
+    return n;
 }
 
 void Bus::clearRecords() {
@@ -225,7 +264,7 @@ bool Bus::takeWrite(int usbId, const std::string& path, const Bytes& report) {
     std::lock_guard<std::mutex> lk(s_->m);
     auto it = s_->devices.find(usbId);
     if (it == s_->devices.end() || fires(it->second.faults.writeFailsAfter)) return false;
-    s_->written[path].push_back(report);
+    if (s_->recording) s_->written[path].push_back(report);
     return true;
 }
 
@@ -236,7 +275,8 @@ ReadOutcome Bus::takeRead(int usbId, const std::string& path, const Bytes& repor
     FaultPlan& f = it->second.faults;
     if (fires(f.readFailsAfter)) return ReadOutcome::Failed;
     if (fires(f.readTimeoutAfter)) return ReadOutcome::TimedOut;
-    s_->read[path].push_back(report);
+    ++s_->readCounts[path];
+    if (s_->recording) s_->read[path].push_back(report);
     return ReadOutcome::Deliver;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The simulated USB bus: devices plugged at HID paths, one responder per device, hot-plug
-// events for the USB side, a fault plan and a byte-exact record of reports per path.
+// events for the USB side, a fault plan, a count of the reports answered on each plugged path
+// and, while a test asks for it, a byte-exact record of reports per path.
 // One bus per process; every member is thread-safe.
 
 #include <cstdint>
@@ -67,15 +68,26 @@ public:
     // Unplugs it: its paths vanish, open handles on them fail every later call.
     void unplug(int usbId);
     std::vector<PluggedDevice> devices() const;
-    void reset();  // unplugs everything, clears records, faults and listeners
+    // Unplugs everything, clears counts, records, faults and listeners; recording is off.
+    void reset();
 
     void setFaults(int usbId, const FaultPlan& plan);
     void setUsbFaults(const UsbFaultPlan& plan);
     UsbFaultPlan usbFaults() const;
 
-    // Every report written to / answered on a path, byte for byte, in order.
+    // Reports answered on a path while its device stays plugged; 0 once it left.
+    size_t reportsReadCount(const std::string& path) const;
+
+    // The record of reports is kept only while recording is on, so a long run that reads none
+    // (the demo) does not grow with every exchange. Turning it off drops what was recorded.
+    void setRecording(bool on);
+    // Every report written to / answered on a path since recording was turned on, byte for
+    // byte, in order. Asked while recording is off, they throw std::logic_error: a test that
+    // reads them without turning recording on would see nothing and prove nothing.
     std::vector<Bytes> reportsWritten(const std::string& path) const;
     std::vector<Bytes> reportsRead(const std::string& path) const;
+    // Reports held in the record over all paths.
+    size_t reportsKept() const;
     void clearRecords();
     // Handles currently open on a path.
     int openHandles(const std::string& path) const;

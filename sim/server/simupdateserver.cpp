@@ -7,9 +7,15 @@
 
 #include <chrono>
 
+#include "hangguard.h"
 #include "simupdateservice.h"
 
 namespace vorsim {
+
+namespace {
+constexpr auto kGracePeriod = std::chrono::seconds(2);
+constexpr auto kStopBound = std::chrono::seconds(30);
+}  // namespace
 
 SimUpdateServer::SimUpdateServer(SimCatalogue catalogue)
     : m_service(std::make_unique<SimUpdateService>(std::move(catalogue), m_controls, m_requests)) {}
@@ -43,8 +49,10 @@ void SimUpdateServer::stop() {
         return;
     }
     m_service->cancelDelays(true);
-    // Bounded: calls still running after the grace period are cancelled.
-    m_server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(2));
+    // Calls still running after the grace period are cancelled; a call that ignores that
+    // would hold the shutdown for ever.
+    HangGuard guard("simulated update server stop", kStopBound);
+    m_server->Shutdown(std::chrono::system_clock::now() + kGracePeriod);
     m_server->Wait();
     m_server.reset();
 }

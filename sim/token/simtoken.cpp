@@ -290,7 +290,7 @@ Bytes SimToken::respond(const std::string& path, const Bytes& command) {
                 if (a.restartInto && usbId_) {
                     Restart restart;
                     restart.path = path;
-                    restart.reportsBefore = bus_.reportsRead(path).size();
+                    restart.reportsBefore = bus_.reportsReadCount(path);
                     restart.answerReports = answerReports(answer, bus_.faultsOf(*usbId_)).size();
                     restart.mode = a.restartInto;
                     restart.leave = leaveDelay_;
@@ -334,7 +334,8 @@ void SimToken::runRestart(std::weak_ptr<SimToken> weak, Restart restart) {
         const auto deadline = std::chrono::steady_clock::now() + kAnswerReadBound;
         const size_t wanted = restart.reportsBefore + restart.answerReports;
         // The host must have the answer before the device goes; the bus tells when it has.
-        while (self->bus_.reportsRead(restart.path).size() < wanted &&
+        // Pulled meanwhile, it has no answer left to read.
+        while (self->plugged() && self->bus_.reportsReadCount(restart.path) < wanted &&
                std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }

@@ -3,7 +3,6 @@
 // hands over to, and a request is refused exactly while it is up.
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 
 #include <chrono>
 #include <functional>
@@ -15,6 +14,7 @@
 #include "appletstorestore.h"
 #include "busyroadfixture.h"
 #include "developerlog.h"
+#include "failedthreadstart.h"
 #include "loggedlinegate.h"
 #include "windowfollower.h"
 
@@ -233,38 +233,16 @@ INSTANTIATE_TEST_SUITE_P(
                                  "ConvertDevice error, please try again."}),
     [](const ::testing::TestParamInfo<SwitchCase>& info) { return info.param.name; });
 
-// Thread stacks too large to map, so the next worker cannot be started.
-class UnstartableThreads {
-public:
-    UnstartableThreads() {
-        pthread_getattr_default_np(&m_saved);
-        pthread_attr_t huge;
-        pthread_attr_init(&huge);
-        pthread_attr_setstacksize(&huge, size_t{1} << 46);
-        pthread_setattr_default_np(&huge);
-        pthread_attr_destroy(&huge);
-    }
-    ~UnstartableThreads() {
-        pthread_setattr_default_np(&m_saved);
-        pthread_attr_destroy(&m_saved);
-    }
-
-private:
-    pthread_attr_t m_saved;
-};
-
 // An operation whose worker cannot start gives its claim and the busy state back and says so;
 // the next one runs.
 TEST_F(BusyState, AnOperationWhoseWorkerCannotStartGivesItsPlaceBack) {
-#if defined(__SANITIZE_THREAD__)
-    GTEST_SKIP() << "the thread sanitizer starts threads with stacks of its own choosing";
-#endif
     startVerifiedWithRows();
     ASSERT_TRUE(waitForIdle()) << dump(m_timeline.events());
     clearRecords();
     {
-        UnstartableThreads unstartable;
+        FailedThreadStart noWorker;
         m_model->installScriptThread(kEth.c_str(), "1.0.10", "ETH");
+        EXPECT_TRUE(noWorker.failed());
     }
     ASSERT_TRUE(waitFor([&] { return lastBusy() == "busy:false"; })) << dump(m_timeline.events());
     EXPECT_TRUE(m_timeline.inOrder(

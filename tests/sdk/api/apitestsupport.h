@@ -38,6 +38,7 @@ class ApiFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         bus.reset();
+        bus.setRecording(true);
         list();  // empties the process-wide device registry
     }
     void TearDown() override {

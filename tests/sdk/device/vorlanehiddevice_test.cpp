@@ -40,6 +40,7 @@ class TransportTest : public ::testing::Test {
 protected:
     void SetUp() override {
         bus.reset();
+        bus.setRecording(true);
         token = std::make_shared<vorsim::ScriptedResponder>();
         usbId = bus.plug(0x3F7C, 0x0891, {kPath}, token);
     }

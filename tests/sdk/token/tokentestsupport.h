@@ -41,6 +41,7 @@ protected:
 
     void SetUp() override {
         bus.reset();
+        bus.setRecording(true);
         responder = std::make_shared<vorsim::ScriptedResponder>();
         usbId = bus.plug(0x3F7C, 0x0891, {kPath}, responder);
         token = std::make_unique<vor::VorlaneSBRImpl>(kPath);

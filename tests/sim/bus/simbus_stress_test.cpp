@@ -71,6 +71,7 @@ int LIBUSB_CALL countArrival(libusb_context*, libusb_device*, libusb_hotplug_eve
 TEST(SimBusStress, PlugUnplugAndListWhileTwoExchange) {
     Bus& bus = Bus::instance();
     bus.reset();
+    bus.setRecording(true);
     auto echo = std::make_shared<Echo>();
     bus.plug(0x3F7C, 0x0891, {"w0"}, echo);
     bus.plug(0x3F7C, 0x0891, {"w1"}, echo);

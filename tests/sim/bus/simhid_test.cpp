@@ -62,6 +62,7 @@ class SimHidTest : public ::testing::Test {
 protected:
     void SetUp() override {
         bus.reset();
+        bus.setRecording(true);
         token = std::make_shared<vorsim::ScriptedResponder>();
         usbId = bus.plug(0x3F7C, 0x0891, {"a0", "a1"}, token);
     }
