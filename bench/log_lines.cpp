@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QLoggingCategory>
 #include <QQmlApplicationEngine>
 #include <QQmlProperty>
 #include <QTemporaryDir>
@@ -19,6 +18,7 @@
 
 #include "appletlistmodel.h"
 #include "mainwindow.h"
+#include "quietbenchmarks.h"
 #include "simtoken.h"
 #include "simupdateserver.h"
 
@@ -138,12 +138,5 @@ BENCHMARK(BM_UserLine)
 }  // namespace
 
 int main(int argc, char** argv) {
-    QGuiApplication app(argc, argv);
-    QLoggingCategory::setFilterRules("default.debug=false");
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    g_window.reset();
-    benchmark::Shutdown();
-    return 0;
+    return runQuietBenchmarks<QGuiApplication>(argc, argv, [] { g_window.reset(); });
 }

@@ -7,7 +7,6 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <atomic>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include <string>
 
 #include "appletlistmodel.h"
+#include "quietbenchmarks.h"
 #include "simtoken.h"
 #include "simupdateserver.h"
 
@@ -141,12 +141,5 @@ BENCHMARK(BM_PageGetEveryRow)->Arg(10)->Arg(100)->Arg(1000);
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QLoggingCategory::setFilterRules("default.debug=false");
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    g_road.reset();
-    benchmark::Shutdown();
-    return 0;
+    return runQuietBenchmarks<QCoreApplication>(argc, argv, [] { g_road.reset(); });
 }
