@@ -114,6 +114,7 @@ private:
 
     bool plug(const QStringList& w) {
         vorsim::TokenOptions options;
+        options.keepsReceived = false;
         if (w.contains("noapplets")) options.state.applets.clear();
         for (const QString& word : w.mid(1)) {
             if (word == "noapplets")

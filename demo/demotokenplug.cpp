@@ -35,6 +35,7 @@ void startDemo() {
     }
     QTimer::singleShot(kPlugDelayMs, qApp, [] {
         vorsim::TokenOptions options;
+        options.keepsReceived = false;
         options.state.applets[*vorsim::fromHex(kDemoAppletAid)] = kDemoAppletVersion;
         demoToken = vorsim::SimToken::plugNew(options);
     });

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <stdexcept>
 
 #include "hidreports.h"
 #include "identities.h"
@@ -54,6 +55,7 @@ std::shared_ptr<SimToken> SimToken::plugNew(TokenOptions options, Bus& bus) {
 SimToken::SimToken(TokenOptions options, Bus& bus)
     : bus_(bus),
       interfaces_(std::max(1, options.interfaces)),
+      keepsReceived_(options.keepsReceived),
       card_(makeCard(options)),
       leaveDelay_(options.leaveDelay),
       returnDelay_(options.returnDelay) {
@@ -218,14 +220,22 @@ bool SimToken::holding() const {
 
 std::vector<ReceivedApdu> SimToken::received() const {
     std::lock_guard<std::mutex> lock(mutex_);
+    requireKept();
     return received_;
 }
 
 std::vector<std::string> SimToken::receivedHex() const {
     std::lock_guard<std::mutex> lock(mutex_);
+    requireKept();
     std::vector<std::string> out;
     for (const auto& r : received_) out.push_back(toHex(r.bytes));
     return out;
+}
+
+// An empty record read from a token that keeps none would pass any test that expects none.
+void SimToken::requireKept() const {
+    if (!keepsReceived_)
+        throw std::logic_error("the token keeps no record of the APDUs it received");
 }
 
 void SimToken::clearReceived() {
@@ -238,7 +248,7 @@ Bytes SimToken::respond(const std::string& path, const Bytes& command) {
     Bytes answer;
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        received_.push_back(ReceivedApdu{path, command});
+        if (keepsReceived_) received_.push_back(ReceivedApdu{path, command});
 
         std::optional<LineFault> lineFault;
         const auto apdu = CommandApdu::parse(command);

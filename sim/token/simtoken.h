@@ -31,6 +31,8 @@ struct TokenOptions {
     // reads the answer), leaves the bus, and comes back after `returnDelay` under new paths.
     std::chrono::milliseconds leaveDelay{50};
     std::chrono::milliseconds returnDelay{100};
+    // Keeps every APDU received, for a test to read; a long demo run keeps none.
+    bool keepsReceived = true;
 };
 
 struct ReceivedApdu {
@@ -91,7 +93,8 @@ public:
     void releaseHold();
     bool holding() const;
 
-    // Every APDU received, in order, whatever became of it.
+    // Every APDU received, in order, whatever became of it; std::logic_error when the token
+    // was made not to keep them.
     std::vector<ReceivedApdu> received() const;
     std::vector<std::string> receivedHex() const;  // lower case
     void clearReceived();
@@ -112,8 +115,12 @@ private:
     void startRestart(Restart restart);  // under mutex_
     static void runRestart(std::weak_ptr<SimToken> weak, Restart restart);
 
+    // Throws unless the token keeps what it received.
+    void requireKept() const;
+
     Bus& bus_;
     const int interfaces_;
+    const bool keepsReceived_;
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <thread>
 
 #include "hidhost.h"
@@ -57,6 +58,16 @@ TEST_F(SimTokenTest, PlugsOnePathPerInterfaceAndRecordsEveryApdu) {
               (std::vector<std::string>{"00a40400", "80cb800005dfff028102", "00a4"}));
     token->clearReceived();
     EXPECT_TRUE(token->received().empty());
+}
+
+// As the demo makes it: it answers as any other, and a long run keeps nothing of it.
+TEST_F(SimTokenTest, ATokenThatKeepsNothingAnswersAllTheSameAndRefusesToBeRead) {
+    TokenOptions options = fast();
+    options.keepsReceived = false;
+    auto token = SimToken::plugNew(options);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(send(token->paths()[0], "00a40400"), "9000");
+    EXPECT_THROW(token->received(), std::logic_error);
+    EXPECT_THROW(token->receivedHex(), std::logic_error);
 }
 
 TEST_F(SimTokenTest, ForcedStatusWordsReplaceTheAnswerAsOftenAsAsked) {
