@@ -4,7 +4,6 @@
 
 #include <QDebug>
 #include <QStringList>
-#include <cstring>
 #include <set>
 
 #include "appletlistmodel.h"
@@ -46,8 +45,7 @@ QString AppletListModel::recordLine(const QString& key, const AppletsRecord::Use
     if (use.lockedElsewhere)
         line += m_textMap.value(QStringLiteral("RestoreLog11")).arg(m_record.lockPath());
     else if (use.error != 0)
-        line += m_textMap.value(QStringLiteral("RestoreLog10"))
-                    .arg(QString::fromLocal8Bit(std::strerror(use.error)));
+        line += m_textMap.value(QStringLiteral("RestoreLog10")).arg(systemReason(use.error));
     return line;
 }
 

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 namespace {
@@ -18,8 +17,6 @@ namespace {
 // it longer has hung, and its record is not ours to wait for.
 constexpr std::chrono::seconds kLockWait{5};
 constexpr std::chrono::milliseconds kLockRetry{20};
-
-QString reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 // Held from its making to its end; one in each program, and in each use of the same program.
 class RecordLock {
@@ -37,7 +34,8 @@ public:
             qDebug().noquote() << "appletsToRestore: cannot lock" << path
                                << ": held by another program";
         else if (m_error != 0)
-            qDebug().noquote() << "appletsToRestore: cannot lock" << path << ":" << reason(m_error);
+            qDebug().noquote() << "appletsToRestore: cannot lock" << path << ":"
+                               << systemReason(m_error);
     }
     ~RecordLock() {
         if (m_fd >= 0) ::close(m_fd);
@@ -109,7 +107,7 @@ AppletsRecord::Use AppletsRecord::use(const Decision* decide, Patience& patience
         writing.error = syncDirectoryOf(m_path);
         if (writing.error != 0) {
             qDebug().noquote() << "appletsToRestore: cannot sync the folder of" << m_path << ":"
-                               << reason(writing.error);
+                               << systemReason(writing.error);
             writing.write = RecordWrite::Unsynced;
         }
     } else if (lock.error() != 0) {

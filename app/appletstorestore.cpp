@@ -88,8 +88,6 @@ std::optional<AppletsToRestore> parseAppletsToRestore(const QByteArray& bytes, Q
 
 namespace {
 
-QString reason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
-
 // A name no file has yet: one damaged file never takes the place of another.
 QString asideName(const QString& path) {
     const QString stamped =
@@ -107,7 +105,7 @@ QString keepAside(const QString& path) {
     const QString aside = asideName(path);
     if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0) {
         qDebug().noquote() << "appletsToRestore: cannot move the damaged file" << path
-                           << "aside:" << reason(errno);
+                           << "aside:" << systemReason(errno);
         return path;
     }
     qDebug().noquote() << "appletsToRestore: damaged file kept as" << aside;
@@ -115,7 +113,7 @@ QString keepAside(const QString& path) {
 }
 
 RecordReading unreadable(const QString& path, int error) {
-    qDebug().noquote() << "appletsToRestore: cannot read" << path << ":" << reason(error);
+    qDebug().noquote() << "appletsToRestore: cannot read" << path << ":" << systemReason(error);
     RecordReading reading;
     reading.read = RecordRead::Unreadable;
     reading.error = error;
@@ -175,7 +173,7 @@ namespace {
 
 RecordWriting cannotWrite(const QString& path, int error,
                           RecordWrite outcome = RecordWrite::Failed) {
-    qDebug().noquote() << "appletsToRestore: cannot write" << path << ":" << reason(error);
+    qDebug().noquote() << "appletsToRestore: cannot write" << path << ":" << systemReason(error);
     return {outcome, error};
 }
 
@@ -189,13 +187,16 @@ RecordWriting removeRecord(const QString& path) {
     struct stat status {};
     if (::lstat(name.constData(), &status) == 0 && ::unlink(name.constData()) != 0) {
         const int error = errno;
-        qDebug().noquote() << "appletsToRestore: cannot remove" << path << ":" << reason(error);
+        qDebug().noquote() << "appletsToRestore: cannot remove" << path << ":"
+                           << systemReason(error);
         return {RecordWrite::Failed, error};
     }
     return synced(path);
 }
 
 }  // namespace
+
+QString systemReason(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 int syncDirectoryOf(const QString& path) {
     const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),

@@ -61,6 +61,9 @@ struct RecordWriting {
 // Written, a developer log line names the file and the system's reason.
 RecordWriting saveAppletsToRestore(const QString& path, const AppletsToRestore& record);
 
+// The system's word for an error number, as the lines about the record give it.
+QString systemReason(int error);
+
 // A new name, or a name gone, lasts through a power loss only once its directory is synced:
 // the error number of the failure, 0 once the directory holding `path` is synced.
 int syncDirectoryOf(const QString& path);

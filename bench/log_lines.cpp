@@ -8,7 +8,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQmlProperty>
@@ -19,6 +18,7 @@
 #include "appletlistmodel.h"
 #include "mainwindow.h"
 #include "quietbenchmarks.h"
+#include "serveraddressfile.h"
 #include "simtoken.h"
 #include "simupdateserver.h"
 
@@ -41,11 +41,7 @@ public:
         vorsim::Bus::instance().reset();
         QDir::setCurrent(m_dir.path());
         m_server = std::make_unique<vorsim::SimUpdateServer>(vorsim::SimCatalogue::demo());
-        if (!m_server->start("127.0.0.1", 0)) return;
-        QFile config("ip_config.info");
-        if (!config.open(QIODevice::WriteOnly)) return;
-        config.write(QByteArray::fromStdString(m_server->target() + "\n"));
-        config.close();
+        if (!m_server->start("127.0.0.1", 0) || !vorsim::writeServerAddressFile(*m_server)) return;
         m_token = vorsim::SimToken::plugNew();
         m_model = std::make_unique<AppletListModel>();
         if (!showMainWindow(m_engine, *m_model)) return;

@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <atomic>
 #include <cstdio>
@@ -15,6 +14,7 @@
 
 #include "appletlistmodel.h"
 #include "quietbenchmarks.h"
+#include "serveraddressfile.h"
 #include "simtoken.h"
 #include "simupdateserver.h"
 
@@ -39,11 +39,7 @@ public:
                                          {{"1.0.1", "1536", "First", "First"}}});
         }
         m_server = std::make_unique<vorsim::SimUpdateServer>(catalogue);
-        if (!m_server->start("127.0.0.1", 0)) return;
-        QFile config("ip_config.info");
-        if (!config.open(QIODevice::WriteOnly)) return;
-        config.write(QByteArray::fromStdString(m_server->target() + "\n"));
-        config.close();
+        if (!m_server->start("127.0.0.1", 0) || !vorsim::writeServerAddressFile(*m_server)) return;
         m_token = vorsim::SimToken::plugNew();
         m_model = std::make_unique<AppletListModel>();
         std::atomic<bool> present{false};

@@ -1,10 +1,10 @@
 #include "demoserver.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 
 #include "bytes.h"
+#include "serveraddressfile.h"
 #include "simupdateserver.h"
 #include "tokenstate.h"
 
@@ -31,8 +31,6 @@ bool startDemoServer(vorsim::SimUpdateServer& server) {
     server.setCatalogue(demoCatalogue());
     if (!server.start("127.0.0.1", 0)) return false;
     // The demo lies in a directory of its own, so this is never the shipped program's file.
-    QFile config(QDir(QCoreApplication::applicationDirPath()).filePath("ip_config.info"));
-    if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    config.write(QByteArray::fromStdString(server.target()) + "\n");
-    return true;
+    return vorsim::writeServerAddressFile(
+        server, QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
 }

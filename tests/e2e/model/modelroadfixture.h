@@ -8,7 +8,6 @@
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -21,6 +20,7 @@
 #include "appletlistmodel.h"
 #include "eventwait.h"
 #include "roadapplets.h"
+#include "serveraddressfile.h"
 #include "simtoken.h"
 #include "simupdateserver.h"
 
@@ -184,9 +184,7 @@ protected:
         QDir::setCurrent(m_dir.path());
         m_server = std::make_unique<vorsim::SimUpdateServer>(catalogue());
         ASSERT_TRUE(m_server->start("127.0.0.1", 0));
-        QFile config("ip_config.info");
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write(QByteArray::fromStdString(m_server->target() + "\n"));
+        ASSERT_TRUE(vorsim::writeServerAddressFile(*m_server));
     }
 
     void TearDown() override {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFile>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
@@ -15,6 +14,7 @@
 #include "appletlistmodel.h"
 #include "qmlbrandlinks.h"
 #include "roadapplets.h"
+#include "serveraddressfile.h"
 #include "simtoken.h"
 #include "simupdateserver.h"
 #include "windowdriver.h"
@@ -34,10 +34,7 @@ protected:
         QDir::setCurrent(m_dir.path());
         m_server = std::make_unique<vorsim::SimUpdateServer>();
         ASSERT_TRUE(m_server->start("127.0.0.1", 0));
-        QFile config("ip_config.info");
-        ASSERT_TRUE(config.open(QIODevice::WriteOnly));
-        config.write(QByteArray::fromStdString(m_server->target() + "\n"));
-        config.close();
+        ASSERT_TRUE(vorsim::writeServerAddressFile(*m_server));
 
         vorsim::TokenOptions options;
         options.state.applets = {{bytesOf(kBtc), 0x01000201}};
