@@ -170,7 +170,9 @@ Item {
             tryCompare(popup, "visible", false)
             tryVerify(function() { return control.activeFocus }, 5000, "the keys are back on it")
             verify(!hasMark(control), "without a mark")
-            keyClick(Qt.Key_Return)
+            // Apart from the row before's Return, which the test library may stamp alike.
+            heldKey.press(window, Qt.Key_Return)
+            heldKey.release(window, Qt.Key_Return)
             verify(!data.button.pressed(), "Return pressed nothing")
         }
 

@@ -135,7 +135,9 @@ Item {
             mouseRelease(cancel, off.x, off.y)
             verify(confirm.opened, "Cancel let go outside answers nothing")
             verify(cancel.activeFocus, "Cancel has the keys from the press")
-            keyClick(data.key)
+            // Apart from the row before's key, which the test library may stamp alike.
+            heldKey.press(window, data.key)
+            heldKey.release(window, data.key)
             tryCompare(confirm, "visible", false)
             compare(myModel.calls.count(data.confirmation.call), 1, "OK answered")
         }
