@@ -2,11 +2,13 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 
 // The pages' push button; Install is its plainest use. A button that is not `usable` still
-// shows its tool tip on hover but ignores presses.
+// shows its tool tip on hover but ignores presses, and takes no keys: Tab passes it by.
 Button {
     id: button
     property color color: "#01bf91"
     property bool usable: true
+    // False while the button lies off the view.
+    property bool takesKeys: true
     property string tipText: ""
     signal activated()
 
@@ -14,6 +16,7 @@ Button {
     implicitWidth: Math.max(86, label.implicitWidth + 24)
     implicitHeight: 30
     hoverEnabled: true
+    focusPolicy: usable && takesKeys ? Qt.StrongFocus : Qt.NoFocus
     onClicked: if (usable) activated()
 
     readonly property bool isTipShown: ToolTip.visible
@@ -36,4 +39,5 @@ Button {
         opacity: button.usable && button.down ? 0.8 : 1.0
     }
     FocusMark {}
+    ReturnPresses {}
 }

@@ -161,49 +161,12 @@ Rectangle {
         width: parent.width - navigation.width
         height: parent.height
 
-        Row {
-            id: toolRow
-            objectName: "toolRow"
-            anchors.top: parent.top
-            anchors.right: parent.right
-            anchors.topMargin: 12
-            anchors.rightMargin: 12
-            spacing: 14
-
-            Image {
-                objectName: "minButton"
-                width: 16
-                height: 16
-                source: minArea.pressed || minArea.containsMouse ? "img/btn_min_down.png" : "img/btn_min.png"
-                MouseArea {
-                    id: minArea
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    onClicked: mainUI.Window.window.showMinimized()
-                }
-            }
-            Image {
-                objectName: "quitButton"
-                width: 16
-                height: 16
-                source: quitArea.pressed || quitArea.containsMouse ? "img/btn_quit_down.png" : "img/btn_quit.png"
-                MouseArea {
-                    id: quitArea
-                    anchors.fill: parent
-                    hoverEnabled: true
-                    // As a close from the desktop, which the window refuses while an operation
-                    // runs; once closed, the program ends.
-                    onClicked: mainUI.Window.window.close()
-                }
-            }
-        }
-
         Loader {
             id: pageLoader
             objectName: "pageLoader"
-            // The pages are drawn for the 570 pixels under the tool row.
-            anchors.top: toolRow.bottom
-            anchors.topMargin: 2
+            // The pages are drawn for the 570 pixels under the window's tool row.
+            anchors.top: parent.top
+            anchors.topMargin: 30
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
@@ -329,10 +292,10 @@ Rectangle {
                 readonly property bool warning: mainUI.hasWarning(index)
                 width: myLeftList.width
                 height: 56
-                focusPolicy: mainUI.isSelectable(index) ? Qt.TabFocus : Qt.NoFocus
+                // An entry that opens no page takes neither clicks nor keys.
+                enabled: mainUI.isSelectable(index)
+                focusPolicy: Qt.TabFocus
                 onClicked: mainUI.selectEntry(index)
-                Keys.onReturnPressed: mainUI.selectEntry(index)
-                Keys.onEnterPressed: mainUI.selectEntry(index)
                 background: Rectangle { color: entry.highlighted ? "#193251" : "transparent" }
 
                 Rectangle {
@@ -369,20 +332,21 @@ Rectangle {
                     font.pixelSize: 15
                 }
                 FocusMark { spread: 0 }
+                ReturnPresses {}
             }
         }
 
-        Item {
+        AbstractButton {
+            id: helpButton
             objectName: "helpButton"
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 24
             anchors.horizontalCenter: parent.horizontalCenter
-            width: helpRow.width
             height: 24
-
-            Row {
-                id: helpRow
-                anchors.verticalCenter: parent.verticalCenter
+            hoverEnabled: true
+            focusPolicy: Qt.TabFocus
+            onClicked: Qt.openUrlExternally(helpHost + "/hardware?lang=zh-cn")
+            contentItem: Row {
                 spacing: 8
                 Image {
                     anchors.verticalCenter: parent.verticalCenter
@@ -391,17 +355,39 @@ Rectangle {
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: "Help"
-                    color: helpArea.containsMouse ? "#0281fe" : "#ececea"
+                    color: helpButton.hovered ? "#0281fe" : "#ececea"
                     font.family: "Arial"
                     font.pixelSize: 14
                 }
             }
-            MouseArea {
-                id: helpArea
-                anchors.fill: parent
-                hoverEnabled: true
-                onClicked: Qt.openUrlExternally(helpHost + "/hardware?lang=zh-cn")
-            }
+            FocusMark {}
+            ReturnPresses {}
+        }
+    }
+
+    // After the navigation: Tab reaches the window's own buttons last.
+    Row {
+        id: toolRow
+        objectName: "toolRow"
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.topMargin: 12
+        anchors.rightMargin: 12
+        spacing: 14
+
+        PictureButton {
+            objectName: "minButton"
+            picture: "img/btn_min.png"
+            pressedPicture: "img/btn_min_down.png"
+            onClicked: mainUI.Window.window.showMinimized()
+        }
+        PictureButton {
+            objectName: "quitButton"
+            picture: "img/btn_quit.png"
+            pressedPicture: "img/btn_quit_down.png"
+            // As a close from the desktop, which the window refuses while an operation runs; once
+            // closed, the program ends.
+            onClicked: mainUI.Window.window.close()
         }
     }
 

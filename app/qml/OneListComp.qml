@@ -12,7 +12,6 @@ Rectangle {
     property var confirmPopup: null
     // False while the row's tab is not shown.
     property bool takesKeys: true
-    readonly property int buttonFocus: takesKeys ? Qt.StrongFocus : Qt.NoFocus
 
     readonly property var rowData: entry.keyModelData || ({})
     readonly property string appName: rowData.appName || ""
@@ -106,7 +105,7 @@ Rectangle {
         InstallButton {
             objectName: "installButton"
             visible: row.isServer
-            focusPolicy: row.buttonFocus
+            takesKeys: row.takesKeys
             onActivated: row.startOperation("install")
         }
         UpdateButton {
@@ -114,13 +113,13 @@ Rectangle {
             visible: !row.isServer
             appName: row.appName
             appStatus: row.appStatus
-            focusPolicy: row.buttonFocus
+            takesKeys: row.takesKeys
             onActivated: row.startOperation("update")
         }
         UninstallButton {
             objectName: "uninstallButton"
             visible: !row.isServer
-            focusPolicy: row.buttonFocus
+            takesKeys: row.takesKeys
             onActivated: row.startOperation("uninstall")
         }
         ToolButton {
@@ -129,7 +128,7 @@ Rectangle {
             width: 30
             height: 30
             hoverEnabled: true
-            focusPolicy: row.buttonFocus
+            focusPolicy: row.takesKeys ? Qt.StrongFocus : Qt.NoFocus
             icon.source: "img/btn_versionInfo.png"
             icon.color: "transparent"
             icon.width: 19
@@ -140,6 +139,7 @@ Rectangle {
             ToolTip.delay: 300
             onClicked: Qt.openUrlExternally(releaseNotesHost + "/updatelog/" + encodeURIComponent(row.appName) + "-laster.html")
             FocusMark {}
+            ReturnPresses {}
         }
     }
 }

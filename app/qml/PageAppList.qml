@@ -1,6 +1,5 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
-import QtQuick.Window 2.15
 
 // The applets on the device and those the server offers, in two tabs. Filled once; the main
 // screen reloads the page after every rebuild of the rows.
@@ -44,6 +43,8 @@ Rectangle {
             objectName: tab.isServer ? "availableList" : "installedList"
             anchors.fill: parent
             boundsBehavior: Flickable.StopAtBounds
+            // Rows that fit leave the presses to the window's background, which drags it.
+            interactive: contentHeight > height
             // Each row's separator lies just below it.
             spacing: 1
             ScrollBar.vertical: ScrollBar {}
@@ -81,19 +82,6 @@ Rectangle {
         anchors.top: parent.top
         height: 96
         color: "#091528"
-
-        MouseArea {
-            property point pressPos
-            anchors.fill: parent
-            onPressed: pressPos = Qt.point(mouse.x, mouse.y)
-            onPositionChanged: {
-                var w = page.Window.window
-                if (w) {
-                    w.x += mouse.x - pressPos.x
-                    w.y += mouse.y - pressPos.y
-                }
-            }
-        }
 
         Text {
             id: title
@@ -176,6 +164,7 @@ Rectangle {
             ToolTip.delay: 300
             onClicked: page.clickLogBtn()
             FocusMark {}
+            ReturnPresses {}
         }
     }
 

@@ -71,18 +71,11 @@ Rectangle {
                 font.pixelSize: 14
                 color: "#ececea"
             }
-            Text {
+            LinkButton {
                 objectName: "releaseNotesLink"
                 text: myModel.getText("PageBlue2")
-                font.family: "Arial"
                 font.pixelSize: 14
-                font.underline: true
-                color: "#0281fe"
-                MouseArea {
-                    anchors.fill: parent
-                    cursorShape: Qt.PointingHandCursor
-                    onClicked: Qt.openUrlExternally(releaseNotesHost + "/updatelog/BLE-laster.html")
-                }
+                address: releaseNotesHost + "/updatelog/BLE-laster.html"
             }
         }
         Text {

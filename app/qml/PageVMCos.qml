@@ -123,18 +123,11 @@ Rectangle {
                     font.pixelSize: 13
                     color: "#ececea"
                 }
-                Text {
+                LinkButton {
                     objectName: "releaseNotesLink"
                     text: myModel.getText("FirmwareUpdateLog")
-                    font.family: "Arial"
                     font.pixelSize: 13
-                    font.underline: true
-                    color: "#0281fe"
-                    MouseArea {
-                        anchors.fill: parent
-                        cursorShape: Qt.PointingHandCursor
-                        onClicked: Qt.openUrlExternally(releaseNotesHost + "/updatelog/FW-laster.html")
-                    }
+                    address: releaseNotesHost + "/updatelog/FW-laster.html"
                 }
             }
         }

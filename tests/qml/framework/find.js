@@ -4,11 +4,16 @@
 // the search keeps to the size of the tree however deep it is.
 
 function child(item, name) {
-    return search(item, name, [])
+    return search(item, name, [], false)
 }
 
-function search(item, name, seen) {
-    if (!item || seen.indexOf(item) >= 0)
+// The same, among the items shown only: a page's hidden popup host has buttons of the same names.
+function shown(item, name) {
+    return search(item, name, [], true)
+}
+
+function search(item, name, seen, shownOnly) {
+    if (!item || seen.indexOf(item) >= 0 || (shownOnly && item.visible === false))
         return null
     seen.push(item)
     if (item.objectName === name)
@@ -19,7 +24,7 @@ function search(item, name, seen) {
         if (!list)
             continue
         for (var i = 0; i < list.length; ++i) {
-            var found = search(list[i], name, seen)
+            var found = search(list[i], name, seen, shownOnly)
             if (found)
                 return found
         }

@@ -1,6 +1,7 @@
 #include "windowpointer.h"
 
 #include <QCoreApplication>
+#include <QScreen>
 #include <QWindow>
 
 // The window system's mouse entry that the test library's own mouse functions use.
@@ -33,4 +34,15 @@ void WindowPointer::move(QObject* window, QPointF at, QPointF onScreen) {
 void WindowPointer::release(QObject* window, QPointF at, QPointF onScreen) {
     m_time += 10;
     send(window, at, onScreen, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease, m_time);
+}
+
+void WindowPointer::hover(QObject* window, QPointF at, QPointF onScreen) {
+    m_time += 10;
+    send(window, at, onScreen, Qt::NoButton, Qt::NoButton, QEvent::MouseMove, m_time);
+}
+
+QRect WindowPointer::availableGeometry(QObject* window) const {
+    auto* w = qobject_cast<QWindow*>(window);
+    if (!w) qFatal("WindowPointer needs a window");
+    return w->screen()->availableGeometry();
 }

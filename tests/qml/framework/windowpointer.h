@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointF>
+#include <QRect>
 
 class WindowPointer : public QObject {
     Q_OBJECT
@@ -17,6 +18,10 @@ public:
     Q_INVOKABLE void press(QObject* window, QPointF at, QPointF onScreen);
     Q_INVOKABLE void move(QObject* window, QPointF at, QPointF onScreen);
     Q_INVOKABLE void release(QObject* window, QPointF at, QPointF onScreen);
+    // A move with no button held, as after a release the window system lost.
+    Q_INVOKABLE void hover(QObject* window, QPointF at, QPointF onScreen);
+    // The part of the window's screen that windows may take (no panel or dock).
+    Q_INVOKABLE QRect availableGeometry(QObject* window) const;
 
 private:
     // Apart by more than the double-click time, so no press makes a double click.

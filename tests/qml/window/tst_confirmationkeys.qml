@@ -110,6 +110,38 @@ Item {
                     data.answer === "confirmOkButton" ? 1 : 0)
         }
 
+        // Cancel pressed, the pointer moved off it and let go outside: the user changed their
+        // mind and Cancel is not answered. It keeps the keys from the press, without a mark, so
+        // Return and Enter answer with OK, as while nothing is marked.
+        function test_return_after_cancel_let_go_outside_data() {
+            var out = []
+            for (var c of confirmations)
+                for (var key of ["Return", "Enter"])
+                    out.push({ tag: c.tag + ", " + key, confirmation: c,
+                               key: key === "Return" ? Qt.Key_Return : Qt.Key_Enter })
+            return out
+        }
+
+        function test_return_after_cancel_let_go_outside(data) {
+            show()
+            mouseClick(rowButton(data.confirmation))
+            var confirm = Find.child(page(), "confirmPopup")
+            tryCompare(confirm, "opened", true)
+            var cancel = Find.child(confirm.contentItem, "confirmCancelButton")
+            // Outside the button, above it in the dialog's text.
+            var off = cancel.mapFromItem(confirm.contentItem, cancel.width / 2, 4)
+            mousePress(cancel, cancel.width / 2, cancel.height / 2)
+            mouseMove(cancel, off.x, off.y, -1, Qt.LeftButton)
+            mouseRelease(cancel, off.x, off.y)
+            verify(confirm.opened, "Cancel let go outside answers nothing")
+            verify(cancel.activeFocus, "Cancel has the keys from the press")
+            // Apart from the row before's key, which the test library may stamp alike.
+            heldKey.press(window, data.key)
+            heldKey.release(window, data.key)
+            tryCompare(confirm, "visible", false)
+            compare(myModel.calls.count(data.confirmation.call), 1, "OK answered")
+        }
+
         function test_held_space_does_not_answer_the_confirmation_data() {
             var out = []
             for (var c of confirmations)

@@ -173,7 +173,10 @@ Item {
 
         function test_return_equals_ok(data) {
             open(data.file)
-            keyClick(data.key)
+            // On a clock of its own: the test library stamps its keys to the millisecond, and a
+            // press stamped as the release of the row before would be that key's repeat.
+            heldKey.press(root.Window.window, data.key)
+            heldKey.release(root.Window.window, data.key)
             if (data.call !== "")
                 compare(myModel.calls.count(data.call), 1, data.call)
             if (data.closes)

@@ -143,10 +143,10 @@ Item {
             }
             verify(within(focused(), page()), "the shown page has the keys")
             tab(data.backwards)
-            // The navigation's entries come after the page's controls, and Shift+Tab reaches the
-            // last of them first.
+            // The navigation and the window's own buttons come after the page's controls, and
+            // Shift+Tab reaches the window's quit first.
             if (data.backwards)
-                compare(focused().objectName, "navEntry2")
+                compare(focused().objectName, "quitButton")
             else
                 verify(focused().activeFocusOnTab && within(focused(), innerPage()),
                        "a control of the page has the keys, not " + focused())
@@ -347,7 +347,7 @@ Item {
         function test_overlay_gives_the_keys_back_data() {
             return [
                 { tag: "a row's button reached by Tab", tabs: 4, back: true },
-                { tag: "a row's button reached by Shift+Tab", backtabs: 3, back: true },
+                { tag: "a row's button reached by Shift+Tab", backtabs: 7, back: true },
                 { tag: "the firmware OK hidden meanwhile", cos: true, prepare: ["navEntry1", "confirmBox"],
                   tabs: 1, hide: function() { window.isCosNeedUpdate = false }, back: false },
             ]

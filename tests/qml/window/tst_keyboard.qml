@@ -6,7 +6,8 @@ import "../framework"
 import "../framework/find.js" as Find
 
 // The keyboard on the main screen, with real keys in a window like the program's: the busy
-// overlay holds it while an operation runs, and Tab reaches only what is shown, marked.
+// overlay holds it while an operation runs, and Tab reaches every control the pointer can use
+// and only those, shown and marked.
 Item {
     id: root
     width: 980
@@ -171,7 +172,7 @@ Item {
         function show(op) {
             myModel.calls.clear()
             cvorKey.calls.clear()
-            cvorKey.calls.setAnswer("getBootLoaderCurrentState", "2000")
+            cvorKey.calls.setAnswer("getBootLoaderCurrentState", op.state || "2000")
             myModel.setRows(root.rows)
             window = createTemporaryObject(windowComponent, test, {
                 isBootLoader: !!op.boot, isCosNeedUpdate: !!op.cos, isBlueTootNeedUpdate: !!op.blue })
@@ -275,17 +276,6 @@ Item {
             return digest
         }
 
-        // The control with the keys, named by its row on the applet page; "" for none.
-        function focusedName() {
-            var item = window.activeFocusItem
-            if (!item || !item.activeFocusOnTab)
-                return ""
-            for (var row = item; row; row = row.parent)
-                if (row.objectName.startsWith("appletRow"))
-                    return row.objectName.substring(9) + "." + item.objectName
-            return item.objectName
-        }
-
         // Shown, inside the window and inside every clipping item around it.
         function onScreen(item) {
             if (!item.visible)
@@ -300,55 +290,122 @@ Item {
             return true
         }
 
-        // prepare: the clicks before the keys; visits: the controls that Tab then reaches, the
-        // navigation's entries after the page's controls.
-        function test_tab_reaches_only_shown_controls_data() {
-            var navigation = ["navEntry0", "navEntry1", "navEntry2"]
+        // What the pointer can use: a button or a mouse area that is shown, on the screen,
+        // enabled, and not a button that does nothing in its state (`usable` false); one inside
+        // another counts as the outer one. In the order of the screen's tree.
+        function usableControls(item, out) {
+            if (!item.visible)
+                return out
+            var button = item.checkable !== undefined && item.autoRepeat !== undefined
+            var area = item.acceptedButtons !== undefined && item.pressAndHoldInterval !== undefined
+            if ((button || area) && item.enabled && item.usable !== false && onScreen(item)) {
+                out.push(item)
+                return out
+            }
+            for (var i = 0; i < item.children.length; ++i)
+                usableControls(item.children[i], out)
+            return out
+        }
+
+        function names(items) {
+            return items.map(function(item) { return nameOf(item) })
+        }
+
+        function nameOf(item) {
+            if (!item)
+                return ""
+            for (var row = item; row; row = row.parent)
+                if (row.objectName.startsWith("appletRow"))
+                    return row.objectName.substring(9) + "." + item.objectName
+            return item.objectName !== "" ? item.objectName : String(item)
+        }
+
+        // prepare: the clicks before the keys.
+        function test_tab_reaches_every_usable_control_data() {
             return [
-                { tag: "applet page, Installed tab", prepare: [],
-                  visits: ["tab0", "tab1", "logButton", "BTC.updateButton", "BTC.uninstallButton",
-                           "BTC.versionInfoButton", "U2F.updateButton", "U2F.uninstallButton",
-                           "U2F.versionInfoButton"].concat(navigation, ["tab0"]) },
-                { tag: "applet page, Not Installed tab", prepare: ["tab1"],
-                  visits: ["logButton", "ETH.installButton", "ETH.versionInfoButton"].concat(
-                              navigation, ["tab0", "tab1"]) },
-                { tag: "firmware page, update offered", cos: true, prepare: ["navEntry1", "confirmBox"],
-                  visits: ["okButton"].concat(navigation, ["confirmBox", "okButton"]) },
-                { tag: "firmware page, up to date", prepare: ["navEntry1"],
-                  visits: navigation.concat(["navEntry0"]) },
-                // In bootloader mode no entry opens a page.
-                { tag: "bootloader page", boot: true, prepare: [],
-                  visits: ["switchBackButton", "startUpdateButton", "switchBackButton"] },
-                { tag: "Bluetooth page", blue: true, prepare: ["navEntry2"],
-                  visits: ["startUpdateButton"].concat(navigation, ["startUpdateButton"]) },
+                { tag: "applet page, Installed tab", prepare: [] },
+                { tag: "applet page, Not Installed tab", prepare: ["tab1"] },
+                { tag: "firmware page, update offered", cos: true, prepare: ["navEntry1"] },
+                { tag: "firmware page, update offered, ticked", cos: true,
+                  prepare: ["navEntry1", "confirmBox"] },
+                { tag: "firmware page, up to date", prepare: ["navEntry1"] },
+                // No entry opens a page in bootloader mode.
+                { tag: "bootloader page", boot: true, prepare: [] },
+                { tag: "bootloader page, no firmware to switch back to", boot: true,
+                  state: "0000", prepare: [] },
+                { tag: "Bluetooth page, update offered", blue: true, prepare: ["navEntry2"] },
+                { tag: "Bluetooth page, up to date", prepare: ["navEntry2"] },
             ]
         }
 
-        function test_tab_reaches_only_shown_controls(data) {
+        // Tab from the shown page goes round every usable control once, the page's first, and
+        // each shows its mark on the screen; Shift+Tab goes round them the other way.
+        function test_tab_reaches_every_usable_control(data) {
             show(data)
             for (var name of data.prepare) {
                 click(name.startsWith("navEntry") ? Find.child(screen, name) : Find.child(innerPage(), name))
                 if (name === "tab1")
                     tryCompare(Find.child(page(), "swipeView").contentItem, "contentX", 780)
             }
+            var controls = usableControls(screen, [])
+            verify(controls.length > 0)
+            // From the control a click gave the keys, or else from the page's first.
+            var from = controls.indexOf(window.activeFocusItem) + 1
+            var expected = controls.slice(from).concat(controls.slice(0, from))
             var unmarked = picture()
             var last = unmarked
-            var lastName = focusedName()
-            for (var i = 0; i < data.visits.length; ++i) {
+            var visits = []
+            for (var i = 0; i <= expected.length; ++i) {
                 keyClick(Qt.Key_Tab)
-                var name = focusedName()
-                compare(name, data.visits[i], "Tab " + (i + 1))
+                var item = window.activeFocusItem
+                visits.push(item)
+                verify(item && item.activeFocusOnTab, "Tab " + (i + 1) + " reached a control")
+                verify(onScreen(item), nameOf(item) + " is on the screen")
                 var image = picture()
-                if (name === "") {
-                    verify(image === unmarked, "nothing marked")
-                    continue
-                }
-                verify(onScreen(window.activeFocusItem), name + " is on the screen")
-                verify(image !== unmarked, name + " is marked")
-                if (name !== lastName)
-                    verify(image !== last, "the mark moved to " + name)
+                verify(image !== last, nameOf(item) + " is marked, and only it")
                 last = image
-                lastName = name
+            }
+            compare(names(visits), names(expected.concat([expected[0]])), "once round")
+            var back = []
+            for (var j = 0; j < expected.length; ++j) {
+                keyClick(Qt.Key_Backtab, Qt.ShiftModifier)
+                back.push(window.activeFocusItem)
+            }
+            compare(names(back), names(expected.slice().reverse()), "and back")
+        }
+
+        // A button that does nothing in its state takes no keys: neither by Tab nor by a click;
+        // a grey Update still shows why on hover.
+        function test_idle_button_takes_no_keys_data() {
+            return [
+                { tag: "a grey Update", control: "U2F.updateButton", tip: true },
+                { tag: "switch back without firmware to go back to", boot: true, state: "0000",
+                  control: "switchBackButton", tip: true },
+                { tag: "firmware OK before the tick", cos: true, entry: "navEntry1", control: "okButton" },
+                { tag: "an entry in bootloader mode", boot: true, control: "navEntry0" },
+            ]
+        }
+
+        function test_idle_button_takes_no_keys(data) {
+            show(data)
+            if (data.entry)
+                click(Find.child(screen, data.entry))
+            var names = data.control.split(".")
+            var control = names.length > 1 ? appletButton(names[0], names[1])
+                                           : Find.shown(screen, data.control)
+            verify(control.visible)
+            var before = window.activeFocusItem
+            mouseClick(control)
+            verify(!control.activeFocus, "a click gives it no keys")
+            verify(window.activeFocusItem === before, "the keys stay where they were")
+            for (var i = 0; i < 40; ++i) {
+                keyClick(Qt.Key_Tab)
+                verify(!control.activeFocus, "Tab " + (i + 1) + " passes it by")
+            }
+            if (data.tip) {
+                mouseMove(control, control.width / 2, control.height / 2)
+                tryVerify(function() { return control.isTipShown }, 5000, "its tip on hover")
+                mouseMove(screen, 100, 20)
             }
         }
 
@@ -356,7 +413,6 @@ Item {
         function test_no_mark_after_a_click_data() {
             return [
                 { tag: "the shown tab", control: "tab0", clicks: 1 },
-                { tag: "a grey Update", control: "U2F.updateButton", clicks: 1 },
                 { tag: "the check box, ticked and unticked", control: "confirmBox", cos: true,
                   entry: "navEntry1", clicks: 2 },
             ]

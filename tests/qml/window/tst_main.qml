@@ -93,7 +93,7 @@ TestCase {
         compare(screen(), data.screen)
         var close = function() {
             if (data.quitButton)
-                mouseClick(Find.child(window.contentItem, "quitButton"))
+                mouseClick(Find.shown(window.contentItem, "quitButton"))
             else
                 window.close()
         }
@@ -113,7 +113,7 @@ TestCase {
         tryVerify(function() { return window.visible })
         send([["cvorKey", "changeIsInsert", true, false], ["myModel", "changedIsVerifySuccess", true, ""]])
         compare(screen(), "MainUI.qml")
-        var quit = Find.child(window.contentItem, "quitButton")
+        var quit = Find.shown(window.contentItem, "quitButton")
         mousePress(quit)
         cvorKey.changeBusy(true)
         mouseRelease(quit)
@@ -136,20 +136,55 @@ TestCase {
             { tag: "navigation title block", steps: verified, at: Qt.point(100, 100) },
             { tag: "busy overlay", steps: verified.concat([["cvorKey", "changeBusy", true]]),
               at: Qt.point(500, 300) },
+            { tag: "applet page below its rows", steps: verified, rows: true,
+              at: function() { return belowTheRows() } },
+            { tag: "applet page without rows", steps: verified,
+              at: function() { return belowTheRows() } },
+            { tag: "applet page's header", steps: verified, rows: true,
+              at: function() { return besideTheTabs() } },
+            { tag: "an applet row's background", steps: verified, rows: true,
+              at: function() {
+                  tryVerify(function() { return Find.child(window.contentItem, "appletRowBTC") })
+                  return Find.child(window.contentItem, "appletRowBTC").mapToItem(null, 5, 5)
+              } },
         ]
         var out = []
         for (var p of places)
             for (var moved of [false, true])
                 out.push({ tag: p.tag + (moved ? ", window moved" : ", window not moved yet"),
-                           steps: p.steps, at: p.at, moved: moved })
+                           steps: p.steps, at: p.at, rows: !!p.rows, moved: moved })
         return out
     }
 
-    function test_drag_in_two_moves(data) {
+    readonly property var rows: [{
+        aid: "b1", status: "update", keyNewVersion: "1.0.21", serverNewVersion: "1.0.22",
+        keyModelData: { appName: "BTC", status: "update", serverNewVersion: "1.0.22", iconURL: "",
+                        keyNewVersion: "1.0.21" }
+    }]
+
+    // The applet page's empty space: halfway between its last row and the page's bottom.
+    function belowTheRows() {
+        var list = Find.child(window.contentItem, "installedList")
+        tryVerify(function() { return list.contentHeight < list.height }, 5000, "room below the rows")
+        return list.mapToItem(null, list.width / 2, (list.contentHeight + list.height) / 2)
+    }
+
+    // The header's free space right of its tabs.
+    function besideTheTabs() {
+        var bar = Find.child(window.contentItem, "tabBar")
+        return bar.mapToItem(null, bar.width + 40, bar.height / 2)
+    }
+
+    function showVerified(rows) {
+        myModel.setRows(rows ? test.rows : [])
         tryVerify(function() { return window.visible })
+    }
+
+    function test_drag_in_two_moves(data) {
+        showVerified(data.rows)
         send(data.steps)
         var start = Qt.point(window.x, window.y)
-        var at = data.at
+        var at = typeof data.at === "function" ? data.at() : data.at
         var onScreen = Qt.point(start.x + at.x, start.y + at.y)
         var shifted = function(p, dx, dy) { return Qt.point(p.x + dx, p.y + dy) }
         windowPointer.press(window, at, onScreen)
@@ -160,6 +195,61 @@ TestCase {
         windowPointer.move(window, shifted(at, 60 - basis.x, 40 - basis.y), shifted(onScreen, 60, 40))
         windowPointer.release(window, shifted(at, 60 - basis.x, 40 - basis.y), shifted(onScreen, 60, 40))
         compare(Qt.point(window.x, window.y), shifted(start, 60, 40), "with the pointer")
+    }
+
+    // Dragged up past the screen's top edge, the window stops with its top strip, minimise and
+    // quit in it, on the screen; it follows the pointer again once that is back down.
+    function test_drag_past_the_top_edge_data() {
+        return [{ tag: "start screen", verified: false, at: Qt.point(100, 400) },
+                { tag: "main screen", verified: true, at: Qt.point(500, 10) }]
+    }
+
+    function test_drag_past_the_top_edge(data) {
+        showVerified(false)
+        if (data.verified)
+            send([["cvorKey", "changeIsInsert", true, false], ["myModel", "changedIsVerifySuccess", true, ""]])
+        var top = windowPointer.availableGeometry(window).y
+        var start = Qt.point(window.x, window.y)
+        var at = data.at
+        var onScreen = Qt.point(start.x + at.x, start.y + at.y)
+        windowPointer.press(window, at, onScreen)
+        // Higher than the window's own distance from the top, by half its height again.
+        var up = start.y - top + window.height / 2
+        windowPointer.move(window, at, Qt.point(onScreen.x + 20, onScreen.y - up))
+        compare(window.y, top, "the top strip stays on the screen")
+        compare(window.x, start.x + 20, "sideways it follows the pointer")
+        windowPointer.move(window, at, Qt.point(onScreen.x + 20, onScreen.y + 30))
+        windowPointer.release(window, at, Qt.point(onScreen.x + 20, onScreen.y + 30))
+        compare(Qt.point(window.x, window.y), Qt.point(start.x + 20, start.y + 30),
+                "back down it follows the pointer")
+    }
+
+    // The release of a drag lost (let go over another window, or under a grab): the next move
+    // with no button held ends the drag, and a later drag moves the window again.
+    function test_move_without_button_ends_the_drag_data() {
+        return [{ tag: "start screen", verified: false, at: Qt.point(100, 400) },
+                { tag: "main screen", verified: true, at: Qt.point(500, 10) }]
+    }
+
+    function test_move_without_button_ends_the_drag(data) {
+        showVerified(false)
+        if (data.verified)
+            send([["cvorKey", "changeIsInsert", true, false], ["myModel", "changedIsVerifySuccess", true, ""]])
+        var start = Qt.point(window.x, window.y)
+        var at = data.at
+        var onScreen = Qt.point(start.x + at.x, start.y + at.y)
+        var shifted = function(p, dx, dy) { return Qt.point(p.x + dx, p.y + dy) }
+        windowPointer.press(window, at, onScreen)
+        windowPointer.move(window, at, shifted(onScreen, 40, 30))
+        compare(Qt.point(window.x, window.y), shifted(start, 40, 30), "dragged")
+        var dragged = Qt.point(window.x, window.y)
+        windowPointer.hover(window, at, shifted(onScreen, 90, 70))
+        windowPointer.hover(window, at, shifted(onScreen, 140, 110))
+        compare(Qt.point(window.x, window.y), dragged, "moves with no button held move nothing")
+        windowPointer.press(window, at, shifted(onScreen, 40, 30))
+        windowPointer.move(window, at, shifted(onScreen, 50, 40))
+        windowPointer.release(window, at, shifted(onScreen, 50, 40))
+        compare(Qt.point(window.x, window.y), shifted(dragged, 10, 10), "a new drag moves it")
     }
 
     // The firmware update fails on the bootloader page, with its cause in the log; the result
@@ -216,11 +306,11 @@ TestCase {
 
     function test_failed_update_popup_leaves_the_window_buttons() {
         failUpdate()
-        var quit = Find.child(window.contentItem, "quitButton")
+        var quit = Find.shown(window.contentItem, "quitButton")
         mouseClick(quit)
         verify(window.visible, "no close while the operation runs")
         cvorKey.changeBusy(false)
-        mouseClick(Find.child(window.contentItem, "minButton"))
+        mouseClick(Find.shown(window.contentItem, "minButton"))
         tryCompare(window, "visibility", Window.Minimized)
         window.showNormal()
         mouseClick(quit)
