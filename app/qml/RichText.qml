@@ -37,6 +37,22 @@ FocusScope {
 
     onLinesChanged: anchorLine = -1
 
+    // The part of a line of the given length that the selection holds.
+    function selectedIn(line, length) {
+        if (anchorLine < 0 || line > firstLine || line < lastLine)
+            return { from: 0, to: 0 }
+        return { from: line === firstLine ? firstPosition : 0, to: line === lastLine ? lastPosition : length }
+    }
+
+    function showSelection() {
+        if (!lines)
+            return
+        var items = list.contentItem.children
+        for (var i = 0; i < items.length; ++i)
+            if (items[i].objectName === "logLine")
+                items[i].showSelection()
+    }
+
     function lineOf(row) { return lines.count - 1 - row }
     function rowOf(line) { return lines.count - 1 - line }
 
@@ -47,6 +63,7 @@ FocusScope {
         }
         cursorLine = line
         cursorPosition = position
+        showSelection()
     }
 
     function copy() {
@@ -242,23 +259,16 @@ FocusScope {
             delegate: TextEdit {
                 id: shownLine
                 objectName: "logLine"
-                readonly property int lineNumber: frame.lines ? frame.lines.count - 1 - index : -1
-                readonly property bool selected: frame.anchorLine >= 0
-                                                 && lineNumber <= frame.firstLine
-                                                 && lineNumber >= frame.lastLine
-                readonly property int selectedFrom: !selected ? 0
-                                                    : lineNumber === frame.firstLine ? frame.firstPosition : 0
-                readonly property int selectedTo: !selected ? 0
-                                                  : lineNumber === frame.lastLine ? frame.lastPosition : line.length
+                // Shown afresh when the selection moves, and as the line comes into sight: a line
+                // told meanwhile changes no line's number from the oldest, so the others stay.
                 function showSelection() {
-                    if (selectedFrom < selectedTo)
-                        shownLine.select(selectedFrom, selectedTo)
-                    else
+                    var range = frame.selectedIn(frame.lineOf(index), text.length)
+                    if (range.from < range.to)
+                        shownLine.select(range.from, range.to)
+                    else if (selectionStart !== selectionEnd)
                         shownLine.deselect()
                 }
-                onSelectedFromChanged: showSelection()
-                onSelectedToChanged: showSelection()
-                Component.onCompleted: showSelection()
+                Component.onCompleted: if (frame.anchorLine >= 0) showSelection()
 
                 width: list.width
                 text: line
@@ -333,7 +343,7 @@ FocusScope {
             var to = item.selectionEnd
             frame.select(at.line, from, false)
             frame.select(at.line, to, true)
-            item.showSelection()
+            frame.showSelection()
             thirdClick.restart()
         }
         onReleased: frame.offerAsSelection()
