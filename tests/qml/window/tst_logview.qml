@@ -98,7 +98,9 @@ Item {
         function compareShownSelection(first, from, last, to) {
             for (var i = 0; i < list.count; ++i) {
                 var item = list.itemAtIndex(i)
-                if (!item || item.y > list.contentY + list.height)
+                if (!item || item.y + item.height < list.contentY)
+                    continue
+                if (item.y > list.contentY + list.height)
                     break
                 var selected = i < first || i > last ? ""
                         : told[i].substring(i === first ? from : 0, i === last ? to : told[i].length)
@@ -194,6 +196,8 @@ Item {
             var to = s[3] < 0 ? told[s[2]].length : s[3]
             compareShownSelection(s[0], from, s[2], to)
             compare(copied(), shownText(s[0], from, s[2], to))
+            keyClick(Qt.Key_End)
+            compareShownSelection(s[0], from, s[2], to)
         }
 
         // Typing, deleting, pasting and cutting into the text that has the keys change nothing.
