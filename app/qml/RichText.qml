@@ -101,6 +101,8 @@ FocusScope {
 
     // Moves the selection's cursor by lines, or by characters across the lines' ends.
     function extendByLines(count) {
+        if (list.count === 0)
+            return
         startCursorInSight()
         var row = Math.max(0, Math.min(rowOf(cursorLine) + count, lines.count - 1))
         select(lineOf(row), Math.min(cursorPosition, lines.lengthOf(row)), true)
@@ -108,6 +110,8 @@ FocusScope {
     }
 
     function extendByCharacter(forward) {
+        if (list.count === 0)
+            return
         startCursorInSight()
         var row = rowOf(cursorLine)
         var position = cursorPosition + (forward ? 1 : -1)
@@ -305,9 +309,8 @@ FocusScope {
         objectName: "selectionArea"
         anchors.fill: parent
         anchors.rightMargin: bar.width
-        enabled: !!frame.lines
+        enabled: !!frame.lines && list.count > 0
         cursorShape: Qt.IBeamCursor
-        property bool thirdClickSelectsLine: false
 
         function selectAt(mouse, extending) {
             var at = frame.pointAt(mouse.x, mouse.y)
@@ -343,7 +346,6 @@ FocusScope {
             var to = item.selectionEnd
             frame.select(at.line, from, false)
             frame.select(at.line, to, true)
-            frame.showSelection()
             thirdClick.restart()
         }
         onReleased: frame.offerAsSelection()
