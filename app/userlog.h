@@ -19,9 +19,21 @@ public:
     // Becomes the first row.
     Q_INVOKABLE void tell(const QString& line);
 
+    Q_INVOKABLE int lengthOf(int row) const;
+
+    // The text from a position in one row to a position in a later row as the view shows it:
+    // rows in their order with a blank line between. Put on the clipboard, or on the window
+    // system's selection where it keeps one, so it costs only the rows it spans.
+    Q_INVOKABLE void copy(int firstRow, int firstPosition, int lastRow, int lastPosition) const;
+    Q_INVOKABLE void offerAsSelection(int firstRow, int firstPosition, int lastRow,
+                                      int lastPosition) const;
+
 signals:
     void countChanged();
 
 private:
+    const QString& lineAt(int row) const;
+    QString textBetween(int firstRow, int firstPosition, int lastRow, int lastPosition) const;
+
     QStringList m_oldestFirst;
 };

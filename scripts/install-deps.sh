@@ -13,6 +13,7 @@ packages=(
   libhidapi-dev libusb-1.0-0-dev libmbedtls-dev libsecp256k1-dev libcrypto++-dev
   libgtest-dev libgmock-dev libbenchmark-dev libgmp-dev python3-bitcoinlib
   xvfb xauth x11-apps x11-utils imagemagick
+  fonts-liberation2 fonts-dejavu-core
 )
 
 missing=()

@@ -1,12 +1,14 @@
 # The QML test framework: fakes of the two context objects, the brand links, and
 #   vor_add_qml_test(NAME)
 # which runs the tst_*.qml files of the calling folder against the program's resources
-# ("qrc:/"), offscreen in software.
+# ("qrc:/"), offscreen in software: once with the machine's fonts, and once more as NAME_other_font
+# with "Arial" drawn in another family, so that a test that holds for one font only fails.
 include_guard(GLOBAL)
 
 # Cached: the guard skips this file for every folder but the first that includes it.
 set(qml_framework ${CMAKE_CURRENT_LIST_DIR} CACHE INTERNAL "The QML test framework folder")
 add_library(qml_fakes STATIC
+  ${qml_framework}/clipboardtext.h ${qml_framework}/clipboardtext.cpp
   ${qml_framework}/fakecalls.h ${qml_framework}/fakecalls.cpp
   ${qml_framework}/fakecvorkey.h ${qml_framework}/fakecvorkey.cpp
   ${qml_framework}/fakemodel.h ${qml_framework}/fakemodel.cpp
@@ -35,4 +37,7 @@ function(vor_add_qml_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software")
+  add_test(NAME ${name}_other_font COMMAND ${name})
+  set_tests_properties(${name}_other_font PROPERTIES TIMEOUT 300
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QUICK_BACKEND=software;FONTCONFIG_FILE=${qml_framework}/arial-as-dejavu-sans.conf")
 endfunction()

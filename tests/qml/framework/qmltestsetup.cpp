@@ -4,6 +4,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 
+#include "clipboardtext.h"
 #include "fakecvorkey.h"
 #include "fakemodel.h"
 #include "heldkey.h"
@@ -29,6 +30,8 @@ void QmlTestSetup::qmlEngineAvailable(QQmlEngine* engine) {
     engine->rootContext()->setContextProperty(QStringLiteral("warningLog"), new WarningLog(engine));
     engine->rootContext()->setContextProperty(QStringLiteral("windowPointer"),
                                               new WindowPointer(engine));
+    engine->rootContext()->setContextProperty(QStringLiteral("clipboard"),
+                                              new ClipboardText(engine));
     publishBrandLinks(engine->rootContext());
     QObject::connect(engine, &QQmlEngine::quit, key,
                      [key] { key->calls()->record(QStringLiteral("Qt.quit")); });

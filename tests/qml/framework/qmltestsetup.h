@@ -2,7 +2,8 @@
 // Gives every QML test engine fresh fakes of the two context objects, and keeps quit requests
 // and web addresses from leaving the run: they are recorded on the fake controller as the calls
 // "Qt.quit" and "Qt.openUrlExternally"; and gives them `imageDigest` to compare grabbed images,
-// `heldKey` to hold a key down with its auto-repeats, and `warningLog` for the engine's warnings.
+// `heldKey` to hold a key down with its auto-repeats, `warningLog` for the engine's warnings, and
+// `clipboard` for what a paste would get.
 
 #include <QObject>
 

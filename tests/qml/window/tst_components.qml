@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtTest 1.2
+import Quorvix.Screen 1.0
 import "qrc:/"
 
 // The shared components and the result popup, drawn offscreen.
@@ -112,11 +113,12 @@ Item {
         name: "RichText"
         when: windowShown
 
+        // A log that shows the texts in their order.
         function linesOf(texts) {
-            var model = createTemporaryQmlObject("import QtQuick 2.15; ListModel {}", root)
-            for (var i = 0; i < texts.length; ++i)
-                model.append({ line: texts[i] })
-            return model
+            var log = createTemporaryQmlObject("import Quorvix.Screen 1.0; UserLog {}", root)
+            for (var i = texts.length - 1; i >= 0; --i)
+                log.tell(texts[i])
+            return log
         }
 
         function longLines() {
@@ -154,26 +156,24 @@ Item {
             compare(bar.position, 0)
             mouseWheel(holder.area, 50, 50, 0, -120)
             verify(bar.position > 0, "the wheel scrolls down")
-            var afterWheel = bar.position
             mouseWheel(holder.area, 50, 50, 0, 120)
-            verify(bar.position < afterWheel, "and up")
+            compare(bar.position, 0, "and back up")
 
-            mouseClick(area, 20, 10)
-            verify(!area.activeFocus, "a press gives no focus")
             // Its holder gives the frame focus, as the log view does on opening; the lines take it.
             holder.area.focus = true
             verify(area.activeFocus, "the frame hands its focus to the lines")
-            var before = bar.position
+            holder.area.focus = false
+            verify(!area.activeFocus)
+            mouseClick(area, 20, 10)
+            verify(area.activeFocus, "a press gives the text the keys")
             keyClick(Qt.Key_Down)
-            verify(bar.position > before, "Down scrolls")
+            verify(bar.position > 0, "Down scrolls")
             keyClick(Qt.Key_Up)
-            compare(bar.position, before)
-            var line = shownLine(holder.area, 0)
-            verify(line.readOnly)
-            mouseClick(line, 5, 5)
+            compare(bar.position, 0, "and Up back")
             keyClick(Qt.Key_A)
             keyClick(Qt.Key_Backspace)
-            compare(line.text, "line 0")
+            keyClick(Qt.Key_Delete)
+            compare(shownLine(holder.area, 0).text, "line 0", "the line pressed stays")
         }
     }
 

@@ -226,40 +226,6 @@ Item {
             tryCompare(view, "visible", false)
         }
 
-        // As a user does it: the Log button, then the arrow keys; nothing else gives focus.
-        function test_log_view_scrolls_with_the_arrow_keys() {
-            var holder = make()
-            for (var i = 0; i < 80; ++i)
-                holder.logLines.tell("line " + i)
-            mouseClick(Find.child(page().item, "logButton"))
-            var view = Find.child(screen, "logView")
-            tryCompare(view, "opened", true)
-            var bar = Find.child(view, "scrollBar")
-            var area = Find.child(view, "logArea")
-            tryVerify(function() { return bar.size > 0 && bar.size < 1 }, 5000, "more text than room")
-            compare(bar.position, 0)
-            keyClick(Qt.Key_Down)
-            verify(bar.position > 0, "Down scrolls")
-            keyClick(Qt.Key_Up)
-            compare(bar.position, 0, "Up scrolls back")
-            mouseClick(area, 40, 40)
-            keyClick(Qt.Key_Down)
-            verify(bar.position > 0, "a press on the text keeps the keys")
-            keyClick(Qt.Key_A)
-            keyClick(Qt.Key_Backspace)
-            var list = Find.child(view, "logList")
-            list.positionViewAtBeginning()
-            list.forceLayout()
-            compare(list.itemAtIndex(0).text, "line 79", "not edited")
-            keyClick(Qt.Key_Escape)
-            tryCompare(view, "visible", false)
-            mouseClick(Find.child(page().item, "logButton"))
-            tryCompare(view, "opened", true)
-            var before = bar.position
-            keyClick(Qt.Key_Down)
-            verify(bar.position > before, "the keys again after reopening")
-        }
-
         // Tab walks between the text and OK only; Space and Return never reach the page behind.
         function test_log_view_keeps_the_keys_data() {
             var rows = []
