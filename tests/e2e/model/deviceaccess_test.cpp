@@ -1,0 +1,113 @@
+// The road of a genuine device the system will not let the program use: a node it refuses to
+// open (no rule lets the user read it, or another program holds it), or a device whose reads
+// fail. Each is told with the system's reason, never as a counterfeit.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "modelroadfixture.h"
+#include "simbus.h"
+
+namespace {
+
+using namespace modelroad;
+
+const char* const kVerifyFailed = "log:verifyDevice error, please try again.";
+const std::string kOpenRefused = "Your Quorvix device could not be opened: ";
+const std::string kReadFailed = "Your Quorvix device could not be read: ";
+const std::string kRulePointer = ". See \"Device access on Linux\" in the README.";
+const std::string kPlugAgain = ". Please plug it in again.";
+
+struct DeviceFaultCase {
+    const char* name;
+    vorsim::FaultPlan plan;
+    std::string code;
+    std::string text;  // the start screen's text and the user line
+    bool opens;        // the device is opened, so it receives the commands it cannot answer
+};
+
+vorsim::FaultPlan refusedOpen(int error) {
+    vorsim::FaultPlan plan;
+    plan.openError = error;
+    return plan;
+}
+
+vorsim::FaultPlan failingReads() {
+    vorsim::FaultPlan plan;
+    plan.readFailsAfter = 0;
+    return plan;
+}
+
+class DeviceAccess : public ModelRoad {
+protected:
+    void startWithFaults(const vorsim::FaultPlan& plan) {
+        start();
+        ASSERT_TRUE(m_token->usbId().has_value());
+        vorsim::Bus::instance().setFaults(*m_token->usbId(), plan);
+    }
+};
+
+class UnusableDevice : public DeviceAccess,
+                       public ::testing::WithParamInterface<DeviceFaultCase> {};
+
+TEST_P(UnusableDevice, IsToldWithTheSystemsReasonAndNeverAsCounterfeit) {
+    const DeviceFaultCase& c = GetParam();
+    startWithFaults(c.plan);
+    m_token->clearReceived();
+    verify();
+    ASSERT_TRUE(waitForEvent("busy:false")) << dump(m_timeline.events());
+    EXPECT_EQ(m_timeline.startingWith("verified:"),
+              std::vector<std::string>{"verified:false:" + c.code})
+        << dump(m_timeline.events());
+    EXPECT_EQ(m_timeline.startingWith("log:"),
+              (std::vector<std::string>{"log:" + c.text, kVerifyFailed}))
+        << dump(m_timeline.events());
+    EXPECT_EQ(m_model->getDeviceFailureText().toStdString(), c.text);
+    const auto events = m_timeline.events();
+    EXPECT_EQ(std::vector<std::string>(events.end() - 2, events.end()),
+              (std::vector<std::string>{"verifying:false", "busy:false"}));
+    EXPECT_FALSE(m_model->getIsVerifySuccess());
+    // Nothing was read from the device, so the server was asked nothing about it.
+    EXPECT_EQ(requestedMethods(), std::vector<std::string>{});
+    EXPECT_EQ(m_token->received().empty(), !c.opens);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Road, UnusableDevice,
+    ::testing::Values(DeviceFaultCase{"openNotPermitted", refusedOpen(EACCES), "000804",
+                                      kOpenRefused + "Permission denied" + kRulePointer, false},
+                      DeviceFaultCase{"openHeldByAnotherProgram", refusedOpen(EBUSY), "000804",
+                                      kOpenRefused + "Device or resource busy" + kRulePointer,
+                                      false},
+                      DeviceFaultCase{"readsFail", failingReads(), "000805",
+                                      kReadFailed + "Input/output error" + kPlugAgain, true}),
+    [](const ::testing::TestParamInfo<DeviceFaultCase>& info) { return info.param.name; });
+
+// Once the rule is installed and the device plugged in again, its next arrival is verified
+// afresh, with no restart of the program.
+TEST_F(DeviceAccess, ARefusedDeviceIsVerifiedWhenItComesBackOpenable) {
+    startWithFaults(refusedOpen(EACCES));
+    verify();
+    ASSERT_EQ(m_timeline.startingWith("verified:"),
+              std::vector<std::string>{"verified:false:000804"})
+        << dump(m_timeline.events());
+
+    m_token->unplug();
+    ASSERT_TRUE(waitForEvent("insert:false:false")) << dump(m_timeline.events());
+    m_token->plug();  // a new plug: the refusal went with the old one
+    ASSERT_TRUE(waitForEvent("insert:true:false", 2)) << dump(m_timeline.events());
+    m_server->requests().clear();
+    m_model->verifyDeviceThread();
+    ASSERT_TRUE(waitForEvent("verifying:false", 2)) << dump(m_timeline.events());
+    ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
+    EXPECT_EQ(m_timeline.startingWith("verified:"),
+              (std::vector<std::string>{"verified:false:000804", "verified:true:000000"}))
+        << dump(m_timeline.events());
+    EXPECT_TRUE(m_model->getIsVerifySuccess());
+    EXPECT_FALSE(requestedMethods().empty());
+}
+
+}  // namespace
