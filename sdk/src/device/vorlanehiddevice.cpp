@@ -118,7 +118,6 @@ bool VorlaneHidDevice::readPacket(unsigned char* buf, int timeoutMs) {
 uint64_t VorlaneHidDevice::sendData(const unsigned char* data, size_t len, unsigned char* out,
                                     size_t* outLen, size_t timeoutMs) {
     if (len > kMaxCommand) return VOR_RV_TRANSMIT_ERROR;
-    systemError = 0;
     if (!handle) {
         const uint64_t rv = connect(path);
         if (rv != VOR_RV_OK) return rv;

@@ -57,18 +57,19 @@ TEST_P(UnusableDevice, IsToldWithTheSystemsReasonAndNeverAsCounterfeit) {
     const DeviceFaultCase& c = GetParam();
     startWithFaults(c.plan);
     m_token->clearReceived();
+    m_timeline.clear();
     verify();
     ASSERT_TRUE(waitForEvent("busy:false")) << dump(m_timeline.events());
-    EXPECT_EQ(m_timeline.startingWith("verified:"),
-              std::vector<std::string>{"verified:false:" + c.code})
-        << dump(m_timeline.events());
-    EXPECT_EQ(m_timeline.startingWith("log:"),
-              (std::vector<std::string>{"log:" + c.text, kVerifyFailed}))
-        << dump(m_timeline.events());
+    // A refused open ends it before the device is asked anything; an open device is first
+    // asked for its mode and serial number.
+    std::vector<std::string> expected = {"busy:true", "verifying:true"};
+    if (c.opens) expected.push_back("bootloader:false");
+    for (const std::string& e :
+         {"log:" + c.text, "verified:false:" + c.code, std::string(kVerifyFailed),
+          std::string("verifying:false"), std::string("busy:false")})
+        expected.push_back(e);
+    EXPECT_EQ(m_timeline.events(), expected) << dump(m_timeline.events());
     EXPECT_EQ(m_model->getDeviceFailureText().toStdString(), c.text);
-    const auto events = m_timeline.events();
-    EXPECT_EQ(std::vector<std::string>(events.end() - 2, events.end()),
-              (std::vector<std::string>{"verifying:false", "busy:false"}));
     EXPECT_FALSE(m_model->getIsVerifySuccess());
     // Nothing was read from the device, so the server was asked nothing about it.
     EXPECT_EQ(requestedMethods(), std::vector<std::string>{});
