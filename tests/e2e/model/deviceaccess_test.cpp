@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@ using namespace modelroad;
 
 const char* const kVerifyFailed = "log:verifyDevice error, please try again.";
 const std::string kOpenRefused = "Your Quorvix device could not be opened: ";
+const char* const kPipeFailed = "log:establishSecurePipe error, please try again.";
 const std::string kReadFailed = "Your Quorvix device could not be read: ";
 const std::string kRulePointer = ". See \"Device access on Linux\" in the README.";
 const std::string kPlugAgain = ". Please plug it in again.";
@@ -28,6 +32,8 @@ struct DeviceFaultCase {
     std::string text;  // the start screen's text and the user line
     bool opens;        // the device is opened, so it receives the commands it cannot answer
 };
+
+void PrintTo(const DeviceFaultCase& c, std::ostream* out) { *out << c.name; }
 
 vorsim::FaultPlan refusedOpen(int error) {
     vorsim::FaultPlan plan;
@@ -110,5 +116,76 @@ TEST_F(DeviceAccess, ARefusedDeviceIsVerifiedWhenItComesBackOpenable) {
     EXPECT_TRUE(m_model->getIsVerifySuccess());
     EXPECT_FALSE(requestedMethods().empty());
 }
+
+// Answers as the token does until it is sent the command that starts with `prefix`: from then on
+// every read of the device fails, as a device cut off in the middle of its verification.
+class CutOffAtCommand : public vorsim::Responder {
+public:
+    CutOffAtCommand(std::shared_ptr<vorsim::SimToken> token, const std::string& prefix)
+        : m_token(std::move(token)), m_prefix(bytesOf(prefix)) {}
+    void setUsbId(int usbId) { m_usbId = usbId; }
+
+    vorsim::Bytes respond(const std::string& path, const vorsim::Bytes& command) override {
+        if (command.size() >= m_prefix.size() &&
+            std::equal(m_prefix.begin(), m_prefix.end(), command.begin())) {
+            vorsim::FaultPlan plan;
+            plan.readFailsAfter = 0;
+            vorsim::Bus::instance().setFaults(m_usbId, plan);
+        }
+        return m_token->respond(path, command);
+    }
+
+private:
+    std::shared_ptr<vorsim::SimToken> m_token;
+    vorsim::Bytes m_prefix;
+    int m_usbId = 0;
+};
+
+struct CutOffCase {
+    const char* name;
+    std::string command;                   // the first command whose answer cannot be read
+    size_t serverCertificates;             // server certificates asked for before it
+    std::vector<std::string> failedSteps;  // the user lines of the steps it failed
+};
+
+void PrintTo(const CutOffCase& c, std::ostream* out) { *out << c.name; }
+
+class CutOffDevice : public DeviceAccess, public ::testing::WithParamInterface<CutOffCase> {};
+
+// Only a device that answers without its certificate or receipt is told as counterfeit: one whose
+// reads fail on the way is told as unreadable, and no proof of it reaches the server.
+TEST_P(CutOffDevice, IsToldAsUnreadableNotAsCounterfeit) {
+    m_token = std::make_shared<vorsim::SimToken>(genuineToken());
+    auto device = std::make_shared<CutOffAtCommand>(m_token, GetParam().command);
+    device->setUsbId(vorsim::Bus::instance().plug(vorsim::kTokenVendorId, vorsim::kNormalProductId,
+                                                  {"cut-off/0"}, device));
+    m_model = std::make_unique<AppletListModel>();
+    m_timeline.watch(*m_model);
+    m_model->key().monitorThread();
+    ASSERT_TRUE(waitForEvent("insert:true:false")) << dump(m_timeline.events());
+    verify();
+    ASSERT_TRUE(waitForEvent("busy:false")) << dump(m_timeline.events());
+    const std::string text = kReadFailed + "Input/output error" + kPlugAgain;
+    EXPECT_EQ(m_timeline.startingWith("verified:"),
+              std::vector<std::string>{"verified:false:000805"})
+        << dump(m_timeline.events());
+    std::vector<std::string> lines = GetParam().failedSteps;
+    lines.push_back("log:" + text);
+    lines.push_back(kVerifyFailed);
+    EXPECT_EQ(m_timeline.startingWith("log:"), lines) << dump(m_timeline.events());
+    const auto methods = requestedMethods();
+    EXPECT_EQ(size_t(std::count(methods.begin(), methods.end(), "getServeCert")),
+              GetParam().serverCertificates);
+    EXPECT_EQ(std::count(methods.begin(), methods.end(), "verifyRecipt"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Road, CutOffDevice,
+    ::testing::Values(CutOffCase{"atItsCertificate", "80cabf21", 0, {kPipeFailed}},
+                      CutOffCase{"atItsReceipt",
+                                 "80821815",
+                                 1,
+                                 {"log:GetRecipt error, please try again.", kPipeFailed}}),
+    [](const ::testing::TestParamInfo<CutOffCase>& info) { return info.param.name; });
 
 }  // namespace
