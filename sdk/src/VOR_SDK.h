@@ -25,10 +25,9 @@ typedef struct VOR_DeviceInfoRecord {
 VOR_RV VOR_ListDeviceHid(VOR_UINT16 deviceIDs[8]);
 VOR_RV VOR_ConnetDeviceHid(VOR_UINT16 deviceID);
 VOR_RV VOR_DisconnetDeviceHid(VOR_UINT16 deviceID);
-/* The system's error number (errno) of the device's last failed open or exchange, so a node the
-   user may not open or a device that cannot be read is told as such: 0 when its last open or
-   exchange succeeded or only timed out. Unregistered handle or null pointer: VOR_RV_ARGUMENT_BAD.
- */
+/* The system's reason (errno) of the device's last failed open or exchange, so that a node the
+   user may not open, or a device that cannot be read, is told as such; 0 when its last open or
+   exchange succeeded or only timed out. Unregistered handle or null: VOR_RV_ARGUMENT_BAD. */
 VOR_RV VOR_GetDeviceSystemError(VOR_UINT16 deviceID, VOR_UINT32* errorNumber);
 
 /* Device queries */
