@@ -120,6 +120,9 @@ public:
     Q_INVOKABLE void checkBluetooth();
     Q_INVOKABLE void closeTipUpdate();
     Q_INVOKABLE QString getText(QString strName);
+    // The text of the last verification that ended on the device itself ("000804": its node
+    // refused to open; "000805": it could not be read), with the system's reason.
+    Q_INVOKABLE QString getDeviceFailureText();
 
     // Mode switch, re-enumeration, firmware, bootloader and Bluetooth updates.
     Q_INVOKABLE void convertScriptThread(bool isGetVM2BL);
@@ -186,6 +189,10 @@ private:
     // their own code so the user is told of the network, not of a counterfeit device.
     void noteServerFailure(const std::string& code);
     QString verificationFailureCode() const;
+    // Ends the verification (the user told, the code sent) when the device could not be opened
+    // or read: no counterfeit is told, and the server is not asked about a device never read.
+    void endIfDeviceUnusable(bool& resultSent);
+    bool isDeviceUnusable() const;
     // Sets the device mode as the workflows see it.
     void noteDeviceMode(bool isBootloader);
     // The firmware-road workflows proper, run with the workflow mutex held.
@@ -308,6 +315,9 @@ private:
     mutable std::mutex m_versionMutex;
     // The transport failure seen by the current verification, if any ("000001").
     std::string m_verifyFailureCode;
+    // Guards m_deviceFailureText, which the GUI thread reads while a verification may write it.
+    mutable std::mutex m_deviceFailureMutex;
+    QString m_deviceFailureText;
     // Rows built by a worker, waiting for the GUI thread.
     std::mutex m_pendingRowsMutex;
     AppletRowList m_pendingRows;

@@ -124,6 +124,9 @@ public:
     Q_INVOKABLE bool doBootloaderUpdate();
     Q_INVOKABLE void doToothUpdate(std::vector<std::string> imgScriptList);
     Q_INVOKABLE void connectDevice();
+    // What made the device unusable since connectDevice: its open refused, or its last
+    // exchange failed; None when it opened and its last exchange succeeded or only timed out.
+    DeviceFault deviceFault() const;
     Q_INVOKABLE void testGetBLCert();
     Q_INVOKABLE std::string getCosversion();
     Q_INVOKABLE std::string getBluetoothversion();
@@ -221,6 +224,7 @@ private:
     int m_hotplugHandle;
     VOR_UINT16 m_device[kDeviceSlots];
     VOR_UINT16 m_connectedID;
+    int m_openRefusal = 0;  // the system's reason the last connectDevice failed; 0 when it opened
     bool m_isKeyInsert;
     QString m_bootLoaderState;
     bool m_isSwitching;
@@ -228,7 +232,8 @@ private:
     SwitchPreparation m_switchPreparation;
     SwitchUndo m_switchUndo;
 
-    // Guards m_device, m_connectedID, m_bootLoaderState, m_isSwitching and the presence state.
+    // Guards m_device, m_connectedID, m_openRefusal, m_bootLoaderState, m_isSwitching and the
+    // presence state.
     mutable std::mutex m_stateMutex;
     int keyCount = 0;                 // accepted devices present, per the hot-plug watch
     bool m_departureIgnored = false;  // the last device left while switching

@@ -16,6 +16,14 @@ struct KeyDeviceInfo {
     uint32_t pinRetriesMax = 0;
 };
 
+// Why the device cannot be used, as the system told it: its node refused to open, or its
+// reads or writes failed; with the system's error number.
+struct DeviceFault {
+    enum class Kind { None, OpenRefused, ReadFailed };
+    Kind kind = Kind::None;
+    int systemError = 0;
+};
+
 // Names the applet in the script runners' user log lines.
 struct DisplayKeyInfo {
     QString appName;

@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <iostream>
 
 #include "VOR_SDK.h"
@@ -17,6 +18,14 @@ constexpr auto kListBound = std::chrono::seconds(30);
 constexpr int kPollIntervalMs = 1000;
 
 bool isAcceptedProduct(int productId) { return (productId | 0x0002) == 0x0893; }
+
+// The system's reason of the device's last failed open or exchange; 0 for a device the library
+// does not know, whose failure the system did not tell.
+int systemErrorOf(VOR_UINT16 id) {
+    VOR_UINT32 error = 0;
+    if (VOR_GetDeviceSystemError(id, &error) != VOR_RV_OK) return 0;
+    return static_cast<int>(error);
+}
 }  // namespace
 
 bool CVorKey::startWatch(std::function<void()> body) {
@@ -224,11 +233,24 @@ bool CVorKey::waitForDeparture(std::chrono::milliseconds bound) {
 void CVorKey::connectDevice() {
     VOR_UINT16 id = currentDevice();
     VOR_RV rv = VOR_ConnetDeviceHid(id);
+    const int refusal = rv == VOR_RV_OK ? 0 : systemErrorOf(id);
     {
         std::lock_guard<std::mutex> lock(m_stateMutex);
         m_connectedID = id;
+        m_openRefusal = refusal;
     }
     if (rv != VOR_RV_OK) error_exit("cannot find VorlnaeWallet");
+    if (refusal != 0) qDebug().noquote() << "device open refused:" << std::strerror(refusal);
+}
+
+DeviceFault CVorKey::deviceFault() const {
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        if (m_openRefusal != 0) return {DeviceFault::Kind::OpenRefused, m_openRefusal};
+    }
+    const int error = systemErrorOf(currentDevice());
+    if (error != 0) return {DeviceFault::Kind::ReadFailed, error};
+    return {};
 }
 
 void CVorKey::disConnect() {

@@ -58,18 +58,21 @@ void AppletListModel::verifyDevice() {
 void AppletListModel::runVerification(bool& resultSent) {
     keyVersionMap.clear();
     m_verifyFailureCode.clear();
+    endIfDeviceUnusable(resultSent);
 
     noteDeviceMode(m_key.IsBootLoader());
     emit m_key.changedIsBootLoaderState(m_isVmstatus);
 
     m_keySN = m_isVmstatus ? m_key.GetBootLoaderSN() : m_key.GetDeviceInfo().serialNumber;
     qDebug().noquote() << "m_keySN:" << QString::fromStdString(m_keySN);
+    endIfDeviceUnusable(resultSent);
 
     m_isUpdateOffered = false;
     emit isCosNeedUpdateSignal(isCosNeedUpdate());
     emit isBlueToothNeedUpdateSignal(isBlueToothNeedUpdate());
 
     m_isVerifySuccess = openPipe(true);
+    if (!m_isVerifySuccess) endIfDeviceUnusable(resultSent);
     fetchImageScripts();
     qDebug().noquote() << "Device m_isVmstatus =>" << boolText(m_isVmstatus) << "m_envType =>"
                        << static_cast<int>(m_envType);
@@ -134,6 +137,8 @@ bool AppletListModel::openPipe(bool isVerify) {
     try {
         if (isVerify && (m_keySN.empty() || m_keyCert.empty())) {
             qDebug().noquote() << "key SN Cert get failed.";
+            // Only a device that answered without them is told as counterfeit.
+            if (isDeviceUnusable()) fail("device unusable");
             emit changedIsVerifySuccess(false, "000802");
             fail("no serial number or certificate");
         }
@@ -151,6 +156,7 @@ bool AppletListModel::openPipe(bool isVerify) {
                                      m_serverServerCertInfo.pubKey, m_envType);
         if (isVerify && key_recipt.empty()) {
             qDebug().noquote() << "key_recipt get failed.";
+            if (isDeviceUnusable()) fail("device unusable");
             emit changedIsVerifySuccess(false, "000801");
             fail("no receipt");
         }

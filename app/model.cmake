@@ -23,6 +23,7 @@ add_library(app_model STATIC
   ${CMAKE_CURRENT_LIST_DIR}/appletrecovery.cpp
   ${CMAKE_CURRENT_LIST_DIR}/appletworkflows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/deviceverification.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/deviceunusable.cpp
   ${CMAKE_CURRENT_LIST_DIR}/firmwareworkflows.cpp
   ${CMAKE_CURRENT_LIST_DIR}/imagesets.h
   ${CMAKE_CURRENT_LIST_DIR}/imageworkflows.cpp

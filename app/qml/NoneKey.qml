@@ -44,6 +44,10 @@ Item {
         case "000802":
         case "000803":
             return authenticationFailureText
+        case "000804":
+        case "000805":
+            // The device could not be opened or read: the model's text gives the system's reason.
+            return myModel.getDeviceFailureText()
         default:
             return myModel.getText("OtherError")
         }

@@ -25,6 +25,10 @@ typedef struct VOR_DeviceInfoRecord {
 VOR_RV VOR_ListDeviceHid(VOR_UINT16 deviceIDs[8]);
 VOR_RV VOR_ConnetDeviceHid(VOR_UINT16 deviceID);
 VOR_RV VOR_DisconnetDeviceHid(VOR_UINT16 deviceID);
+/* The system's reason (errno) of the device's last failed open or exchange, so that a node the
+   user may not open, or a device that cannot be read, is told as such; 0 when its last open or
+   exchange succeeded or only timed out. Unregistered handle or null: VOR_RV_ARGUMENT_BAD. */
+VOR_RV VOR_GetDeviceSystemError(VOR_UINT16 deviceID, VOR_UINT32* errorNumber);
 
 /* Device queries */
 VOR_RV VOR_GetDeviceInfo(VOR_UINT16 deviceID, VOR_DeviceInfoRecord* info);

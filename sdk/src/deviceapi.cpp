@@ -116,6 +116,20 @@ VOR_RV VOR_DisconnetDeviceHid(VOR_UINT16 deviceID) {
     });
 }
 
+VOR_RV VOR_GetDeviceSystemError(VOR_UINT16 deviceID, VOR_UINT32* errorNumber) {
+    if (errorNumber == nullptr) {
+        return VOR_RV_ARGUMENT_BAD;
+    }
+    return guarded([&]() -> VOR_RV {
+        auto token = vor::deviceRegistry()->getOne(deviceID);
+        if (!token) {
+            return VOR_RV_ARGUMENT_BAD;
+        }
+        *errorNumber = static_cast<VOR_UINT32>(token->lastSystemError());
+        return VOR_RV_OK;
+    });
+}
+
 VOR_BOOL VOR_IsBootLoader(VOR_UINT16 deviceID) {
     return guardedBool([&] {
         auto token = vor::deviceRegistry()->getOne(deviceID);

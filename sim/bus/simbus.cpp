@@ -228,11 +228,15 @@ void Bus::removeHotplugListener(int listenerId) {
     s_->listeners.erase(listenerId);
 }
 
-int Bus::openPath(const std::string& path) {
+int Bus::openPath(const std::string& path, int& systemError) {
     std::lock_guard<std::mutex> lk(s_->m);
     auto it = s_->pathOwner.find(path);
-    if (it == s_->pathOwner.end()) return 0;
-    if (s_->devices.at(it->second).faults.openFails) return 0;
+    if (it == s_->pathOwner.end()) {
+        systemError = ENOENT;
+        return 0;
+    }
+    systemError = s_->devices.at(it->second).faults.openError;
+    if (systemError != 0) return 0;
     ++s_->openHandles[{it->second, path}];
     return it->second;
 }

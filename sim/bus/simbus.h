@@ -4,6 +4,7 @@
 // and, while a test asks for it, a byte-exact record of reports per path.
 // One bus per process; every member is thread-safe.
 
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,11 +26,13 @@ public:
 
 // Faults the bus injects for one device (all its paths). Counters count down as they fire.
 struct FaultPlan {
-    bool openFails = false;
+    int openError = 0;             // when not 0, every open fails with this errno (EACCES: a
+                                   // node the user may not read; EBUSY: one another program holds)
     int writeFailsAfter = -1;      // writes that succeed before every later write fails; -1 never
     int readTimeoutAfter = -1;     // answer reads that succeed before reads time out (return 0 at
                                    // once); INIT answers and keep-alives are reads too
     int readFailsAfter = -1;       // answer reads that succeed before reads fail (return -1)
+    int readError = EIO;           // the errno a failing read or write leaves
     int keepAlivesBefore = 0;      // keep-alive reports before each answer's first packet
     int keepAlivesBetween = 0;     // keep-alive reports between answer packets
     int shortReportBytes = 0;      // when > 0, every answer report is cut to this many bytes
@@ -103,8 +106,9 @@ public:
     void removeHotplugListener(int listenerId);
 
     // The HID face's access to a device (used by vor_sim_hid).
-    // Opens a handle on a path: the usb id, or 0 when the path is absent or opening fails.
-    int openPath(const std::string& path);
+    // Opens a handle on a path: the usb id, or 0 when the path is absent or opening fails, with
+    // the errno the system would give in systemError.
+    int openPath(const std::string& path, int& systemError);
     void closePath(int usbId, const std::string& path);
     bool isPlugged(int usbId) const;
     std::shared_ptr<Responder> responderOf(int usbId) const;

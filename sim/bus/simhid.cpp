@@ -1,6 +1,7 @@
 // hidapi over the simulated bus: the functions the transport calls, with Debian's signatures.
 #include <hidapi/hidapi.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -24,18 +25,25 @@ struct hid_device_ {
 
 namespace {
 
+// A failed call leaves errno as the system's call beneath hidapi does: the planned error, or
+// ENODEV once the device is gone.
+int failWith(const Bus& bus, int usbId) {
+    errno = bus.isPlugged(usbId) ? bus.faultsOf(usbId).readError : ENODEV;
+    return -1;
+}
+
 // The device answers within the write that completes a command, so a read never has to
 // wait: an empty queue is a time-out at once.
 int readReport(hid_device* dev, unsigned char* data, size_t length) {
     if (!dev || !data) return -1;
     Bus& bus = Bus::instance();
     std::lock_guard<std::mutex> lk(dev->m);
-    if (dev->input.empty()) return bus.isPlugged(dev->usbId) ? 0 : -1;
+    if (dev->input.empty()) return bus.isPlugged(dev->usbId) ? 0 : failWith(bus, dev->usbId);
     Bytes delivered = dev->input.front();
     if (delivered.size() > length) delivered.resize(length);
     switch (bus.takeRead(dev->usbId, dev->path, delivered)) {
         case vorsim::ReadOutcome::Failed:
-            return -1;
+            return failWith(bus, dev->usbId);
         case vorsim::ReadOutcome::TimedOut:
             return 0;
         case vorsim::ReadOutcome::Deliver:
@@ -94,8 +102,13 @@ void HID_API_EXPORT HID_API_CALL hid_free_enumeration(struct hid_device_info* de
 
 HID_API_EXPORT hid_device* HID_API_CALL hid_open_path(const char* path) {
     if (!path) return nullptr;
-    const int usbId = Bus::instance().openPath(path);
-    if (usbId == 0) return nullptr;
+    int systemError = 0;
+    const int usbId = Bus::instance().openPath(path, systemError);
+    if (usbId == 0) {
+        // As the open(2) beneath hidapi fails.
+        errno = systemError;
+        return nullptr;
+    }
     auto* dev = new hid_device;
     dev->path = path;
     dev->usbId = usbId;
@@ -113,7 +126,7 @@ int HID_API_EXPORT HID_API_CALL hid_write(hid_device* dev, const unsigned char* 
     if (!dev || !data || length == 0) return -1;
     Bus& bus = Bus::instance();
     const Bytes report(data, data + length);
-    if (!bus.takeWrite(dev->usbId, dev->path, report)) return -1;
+    if (!bus.takeWrite(dev->usbId, dev->path, report)) return failWith(bus, dev->usbId);
 
     Bytes command;
     {

@@ -1,6 +1,7 @@
 #include "device/vorlanehiddevice.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -32,7 +33,8 @@ VorlaneHidDevice::VorlaneHidDevice(std::string path)
       vendorId(kVendorId),
       productId(kProductIds[0]),
       path(std::move(path)),
-      firstExchange(true) {}
+      firstExchange(true),
+      systemError(0) {}
 
 VorlaneHidDevice::~VorlaneHidDevice() {
     if (handle) hid_close(handle);
@@ -57,8 +59,13 @@ uint64_t VorlaneHidDevice::connect(std::string newPath) {
         hid_close(handle);
         handle = nullptr;
     }
+    errno = 0;
     handle = hid_open_path(newPath.c_str());
-    if (!handle) return VOR_RV_OPEN_FAILED;
+    if (!handle) {
+        noteSystemError();
+        return VOR_RV_OPEN_FAILED;
+    }
+    systemError = 0;
     path = std::move(newPath);
     return VOR_RV_OK;
 }
@@ -73,12 +80,24 @@ uint64_t VorlaneHidDevice::disconnect() {
 }
 
 int VorlaneHidDevice::write(const unsigned char* data, size_t len) {
-    return hid_write(handle, data, len);
+    errno = 0;
+    const int n = hid_write(handle, data, len);
+    if (n < 0) noteSystemError();
+    return n;
 }
 
 int VorlaneHidDevice::read(unsigned char* buf, size_t len, int timeoutMs) {
-    return hid_read_timeout(handle, buf, len, timeoutMs);
+    errno = 0;
+    const int n = hid_read_timeout(handle, buf, len, timeoutMs);
+    if (n < 0) noteSystemError();
+    return n;
 }
+
+int VorlaneHidDevice::lastSystemError() const { return systemError; }
+
+// Taken right after the failed call. A failure the system gave no reason for (hidapi's own
+// checks) is an input/output error.
+void VorlaneHidDevice::noteSystemError() { systemError = errno != 0 ? errno : EIO; }
 
 uint64_t VorlaneHidDevice::failTransfer() {
     disconnect();

@@ -2,6 +2,7 @@
 
 #include <hidapi/hidapi.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -33,8 +34,13 @@ public:
     int write(const unsigned char* data, size_t len);
     int read(unsigned char* buf, size_t len, int timeoutMs);
 
+    // The system's reason (an errno value) why the last open or exchange failed; 0 when it
+    // succeeded or only timed out. Safe to read from any thread.
+    int lastSystemError() const;
+
 private:
     uint64_t failTransfer();
+    void noteSystemError();
     bool readPacket(unsigned char* buf, int timeoutMs);
 
     hid_device* handle;
@@ -42,6 +48,7 @@ private:
     [[maybe_unused]] uint16_t productId;
     std::string path;
     bool firstExchange;
+    std::atomic<int> systemError;
 };
 
 }  // namespace vor

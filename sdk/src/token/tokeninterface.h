@@ -38,6 +38,9 @@ public:
 
     // The hidapi path the object was made for.
     virtual std::string getPath() const = 0;
+    // The system's reason (errno) why the device's last open or exchange failed; 0 when none.
+    // Takes no lock, so it never waits on an exchange.
+    virtual int lastSystemError() const = 0;
 
     // False when the lock was not obtained within the exchange time-out.
     virtual bool lockExchanges() = 0;

@@ -53,6 +53,8 @@ VorlaneSBRImpl::~VorlaneSBRImpl() {
 
 std::string VorlaneSBRImpl::getPath() const { return path; }
 
+int VorlaneSBRImpl::lastSystemError() const { return device ? device->lastSystemError() : 0; }
+
 bool VorlaneSBRImpl::lockExchanges() { return exchangeMutex.lockFor(kLockWait); }
 
 bool VorlaneSBRImpl::unlockExchanges() { return exchangeMutex.unlock(); }

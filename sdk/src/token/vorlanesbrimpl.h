@@ -32,6 +32,7 @@ public:
     ~VorlaneSBRImpl() override;
 
     std::string getPath() const override;
+    int lastSystemError() const override;
 
     uint64_t connectToken() override;
     uint64_t disconnectToken() override;

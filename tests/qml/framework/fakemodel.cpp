@@ -47,6 +47,10 @@ QString FakeModel::getText(QString strName) {
     return m_texts.value(strName);
 }
 
+QString FakeModel::getDeviceFailureText() {
+    return m_calls.answered("getDeviceFailureText", QString()).toString();
+}
+
 void FakeModel::processData() { m_calls.record("processData"); }
 void FakeModel::deleteScript(QString aid, QString version, QString appName) {
     m_calls.record("deleteScript", {aid, version, appName});

@@ -95,6 +95,7 @@ public:
     Q_INVOKABLE void checkBluetooth();
     Q_INVOKABLE void closeTipUpdate();
     Q_INVOKABLE QString getText(QString strName);
+    Q_INVOKABLE QString getDeviceFailureText();
 
 private:
     FakeCalls m_calls;

@@ -57,12 +57,20 @@ Item {
                 { tag: "000801", code: "000801", text: auth },
                 { tag: "000802", code: "000802", text: auth },
                 { tag: "000803", code: "000803", text: auth },
+                // The device's own failures: the model's text, with the system's reason.
+                { tag: "000804", code: "000804", text: kOpenRefused, deviceText: kOpenRefused },
+                { tag: "000805", code: "000805", text: kReadFailed, deviceText: kReadFailed },
                 { tag: "999999", code: "999999", text: myModel.getText("OtherError") },
                 { tag: "unknown", code: "123456", text: myModel.getText("OtherError") },
             ]
         }
 
+        readonly property string kOpenRefused: "Your Quorvix device could not be opened: Permission denied."
+        readonly property string kReadFailed: "Your Quorvix device could not be read: Input/output error."
+
         function test_failure(data) {
+            // Every other code leaves the model's device text unread.
+            myModel.calls.setAnswer("getDeviceFailureText", data.deviceText || "not this text")
             cvorKey.changeIsInsert(true, false)
             myModel.changedIsverifying(true)
             compare(tip(), myModel.getText("VerifyDevic"))
@@ -98,11 +106,15 @@ Item {
                 { tag: "verifying", code: "" },
                 { tag: "connection failed", code: "000001" },
                 { tag: "authentication failed", code: "000802" },
+                { tag: "device not opened", code: "000804" },
                 { tag: "other error", code: "999999" },
             ]
         }
 
         function test_texts_stay_inside_the_disc(data) {
+            // The longest of the model's device texts, with the longest reason the system gives.
+            myModel.calls.setAnswer("getDeviceFailureText",
+                                    myModel.getText("DeviceLog1").arg("Device or resource busy"))
             var tipText = Find.child(screen, "tipText")
             // Each line as laid out: centred in the text's width, as wide as its own text.
             var lines = []

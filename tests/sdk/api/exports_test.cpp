@@ -28,14 +28,15 @@ std::set<std::string> definedTextSymbols() {
 TEST(Exports, DeviceFunctionsUnmangled) {
     const std::set<std::string> names = definedTextSymbols();
     ASSERT_FALSE(names.empty()) << "nm gave nothing for " VOR_SDK_LIBRARY;
-    for (const char* fn : {"VOR_ListDeviceHid",    "VOR_ConnetDeviceHid",  "VOR_DisconnetDeviceHid",
-                           "VOR_GetDeviceInfo",    "VOR_GetDeviceCert",    "VOR_IsBootLoader",
-                           "VOR_IsInitialize",     "VOR_SendOneApdu",      "VOR_EnumApplets",
-                           "Vor_EnumSupportCoins", "VOR_GetAppletVersion", "VOR_QueryBattery",
-                           "VOR_GetVersion",       "VOR_FreeMemory",       "VOR_LockDevice",
-                           "VOR_UnlockDevice",     "VOR_initDevice",       "VOR_enumDevices",
-                           "VOR_stopEnumDevices",  "VOR_connectDevice",    "VOR_cancelConnect",
-                           "VOR_disconnectDevice", "VOR_isDeviceConnect"}) {
+    for (const char* fn :
+         {"VOR_ListDeviceHid",    "VOR_ConnetDeviceHid",  "VOR_DisconnetDeviceHid",
+          "VOR_GetDeviceInfo",    "VOR_GetDeviceCert",    "VOR_IsBootLoader",
+          "VOR_IsInitialize",     "VOR_SendOneApdu",      "VOR_EnumApplets",
+          "Vor_EnumSupportCoins", "VOR_GetAppletVersion", "VOR_QueryBattery",
+          "VOR_GetVersion",       "VOR_FreeMemory",       "VOR_LockDevice",
+          "VOR_UnlockDevice",     "VOR_initDevice",       "VOR_enumDevices",
+          "VOR_stopEnumDevices",  "VOR_connectDevice",    "VOR_cancelConnect",
+          "VOR_disconnectDevice", "VOR_isDeviceConnect",  "VOR_GetDeviceSystemError"}) {
         EXPECT_EQ(names.count(fn), 1u) << fn;
     }
 }

@@ -64,6 +64,14 @@ INSTANTIATE_TEST_SUITE_P(
         UnregisteredCase{"disconnect",
                          [](VOR_UINT16 h, bool&) { return VOR_DisconnetDeviceHid(h); },
                          VOR_RV_ARGUMENT_BAD},
+        UnregisteredCase{"systemError",
+                         [](VOR_UINT16 h, bool& touched) {
+                             VOR_UINT32 error = 0xEEEEEEEE;
+                             const uint64_t rv = VOR_GetDeviceSystemError(h, &error);
+                             touched = error != 0xEEEEEEEE;
+                             return rv;
+                         },
+                         VOR_RV_ARGUMENT_BAD},
         UnregisteredCase{"deviceInfo",
                          [](VOR_UINT16 h, bool& touched) {
                              VOR_DeviceInfoRecord record;
@@ -142,6 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
         NullCase{"listing", [](VOR_UINT16) { return VOR_ListDeviceHid(nullptr); },
                  VOR_RV_ARGUMENT_BAD},
         NullCase{"deviceInfo", [](VOR_UINT16 h) { return VOR_GetDeviceInfo(h, nullptr); },
+                 VOR_RV_ARGUMENT_BAD},
+        NullCase{"systemError", [](VOR_UINT16 h) { return VOR_GetDeviceSystemError(h, nullptr); },
                  VOR_RV_ARGUMENT_BAD},
         NullCase{"cert", [](VOR_UINT16 h) { return VOR_GetDeviceCert(h, nullptr); },
                  VOR_RV_ARGUMENT_BAD},

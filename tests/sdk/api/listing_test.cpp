@@ -1,6 +1,7 @@
 // Listing sequences: which handles appear, stay, go, and what is copied out.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 
 #include "apitestsupport.h"
@@ -110,10 +111,17 @@ TEST_F(Listing, ConnectFailsForAPathThatCannotBeOpened) {
     const Device a = plug("a");
     const Handles handles = list();
     vorsim::FaultPlan plan;
-    plan.openFails = true;
+    plan.openError = EACCES;
     bus.setFaults(a.usbId, plan);
     EXPECT_EQ(VOR_ConnetDeviceHid(handles[0]), VOR_RV_OPEN_FAILED);
     EXPECT_EQ(list(), handles);  // still registered
+    VOR_UINT32 error = 0;
+    ASSERT_EQ(VOR_GetDeviceSystemError(handles[0], &error), VOR_RV_OK);
+    EXPECT_EQ(error, static_cast<VOR_UINT32>(EACCES));
+    bus.setFaults(a.usbId, vorsim::FaultPlan{});
+    ASSERT_EQ(VOR_ConnetDeviceHid(handles[0]), VOR_RV_OK);
+    ASSERT_EQ(VOR_GetDeviceSystemError(handles[0], &error), VOR_RV_OK);
+    EXPECT_EQ(error, 0u);
 }
 
 // A listed device that nobody connected opens on demand at its listed path.

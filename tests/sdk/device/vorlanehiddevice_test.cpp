@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 
 #include "VOR_Types.h"
@@ -217,11 +218,12 @@ TEST_F(TransportTest, ShorterAnnouncedLengthCutsTheAnswer) {
 }
 
 // Transfer failures: each closes the device, the next exchange reopens the stored path and
-// sends no INIT.
+// sends no INIT. A failed read or write keeps the system's reason; a time-out has none.
 struct FailureCase {
     const char* name;
     FaultPlan plan;
     size_t reportsBeforeFailure;  // reports the device received in the failed exchange
+    int systemError;
 };
 
 FaultPlan plan(void (*set)(FaultPlan&)) {
@@ -242,12 +244,14 @@ TEST_P(TransferFailure, ClosesAndReopensWithoutInit) {
     EXPECT_EQ(exchange(dev, pattern(60), answer), VOR_RV_TRANSMIT_ERROR);
     EXPECT_EQ(bus.openHandles(kPath), 0);
     EXPECT_EQ(bus.reportsWritten(kPath).size(), c.reportsBeforeFailure);
+    EXPECT_EQ(dev.lastSystemError(), c.systemError);
 
     bus.setFaults(usbId, FaultPlan{});
     bus.clearRecords();
     ASSERT_EQ(exchange(dev, {0x80, 0xCA}, answer), VOR_RV_OK);
     EXPECT_EQ(token->commands().back(), (Bytes{0x80, 0xCA}));
     EXPECT_EQ(bus.openHandles(kPath), 1);
+    EXPECT_EQ(dev.lastSystemError(), 0);
     const auto written = bus.reportsWritten(kPath);
     ASSERT_EQ(written.size(), 1u);
     EXPECT_FALSE(isInit(written[0]));
@@ -256,15 +260,16 @@ TEST_P(TransferFailure, ClosesAndReopensWithoutInit) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, TransferFailure,
     ::testing::Values(
-        FailureCase{"InitWriteFails", plan([](FaultPlan& p) { p.writeFailsAfter = 0; }), 0},
-        FailureCase{"InitAnswerMissing", plan([](FaultPlan& p) { p.noInitAnswer = true; }), 1},
-        FailureCase{"InitReadFails", plan([](FaultPlan& p) { p.readFailsAfter = 0; }), 1},
-        FailureCase{"CommandWriteFails", plan([](FaultPlan& p) { p.writeFailsAfter = 2; }), 2},
-        FailureCase{"AnswerTimesOut", plan([](FaultPlan& p) { p.readTimeoutAfter = 1; }), 3},
-        FailureCase{"AnswerReadFails", plan([](FaultPlan& p) { p.readFailsAfter = 1; }), 3},
-        FailureCase{"ContinuationTimesOut", plan([](FaultPlan& p) { p.readTimeoutAfter = 2; }), 3},
+        FailureCase{"InitWriteFails", plan([](FaultPlan& p) { p.writeFailsAfter = 0; }), 0, EIO},
+        FailureCase{"InitAnswerMissing", plan([](FaultPlan& p) { p.noInitAnswer = true; }), 1, 0},
+        FailureCase{"InitReadFails", plan([](FaultPlan& p) { p.readFailsAfter = 0; }), 1, EIO},
+        FailureCase{"CommandWriteFails", plan([](FaultPlan& p) { p.writeFailsAfter = 2; }), 2, EIO},
+        FailureCase{"AnswerTimesOut", plan([](FaultPlan& p) { p.readTimeoutAfter = 1; }), 3, 0},
+        FailureCase{"AnswerReadFails", plan([](FaultPlan& p) { p.readFailsAfter = 1; }), 3, EIO},
+        FailureCase{"ContinuationTimesOut", plan([](FaultPlan& p) { p.readTimeoutAfter = 2; }), 3,
+                    0},
         FailureCase{"LongerAnnouncedLength",
-                    plan([](FaultPlan& p) { p.announcedLengthDelta = 60; }), 3}),
+                    plan([](FaultPlan& p) { p.announcedLengthDelta = 60; }), 3, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TransportTest, NeverConnectedFailsToOpen) {
@@ -294,9 +299,28 @@ TEST_F(TransportTest, OpenFailureKeepsTheStoredPath) {
     Bytes answer;
     EXPECT_EQ(exchange(dev, {0x00}, answer), VOR_RV_OK);  // reopens kPath
     FaultPlan fails;
-    fails.openFails = true;
+    fails.openError = EACCES;
     bus.setFaults(usbId, fails);
     EXPECT_EQ(dev.connect(kPath), VOR_RV_OPEN_FAILED);
+}
+
+// A refused open keeps the system's reason, and so does an exchange that cannot reopen; the
+// next open that succeeds clears it.
+TEST_F(TransportTest, RefusedOpenKeepsTheSystemsReason) {
+    for (const int refusal : {EACCES, EBUSY}) {
+        FaultPlan refused;
+        refused.openError = refusal;
+        bus.setFaults(usbId, refused);
+        VorlaneHidDevice dev(kPath);
+        EXPECT_EQ(dev.connect(kPath), VOR_RV_OPEN_FAILED);
+        EXPECT_EQ(dev.lastSystemError(), refusal);
+        Bytes answer;
+        EXPECT_EQ(exchange(dev, {0x00}, answer), VOR_RV_OPEN_FAILED);
+        EXPECT_EQ(dev.lastSystemError(), refusal);
+        bus.setFaults(usbId, FaultPlan{});
+        EXPECT_EQ(dev.connect(kPath), VOR_RV_OK);
+        EXPECT_EQ(dev.lastSystemError(), 0);
+    }
 }
 
 TEST_F(TransportTest, DisconnectBeforeFirstExchangeMeansNoInitEver) {

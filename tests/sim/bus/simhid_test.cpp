@@ -3,9 +3,11 @@
 #include <hidapi/hidapi.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "scriptedresponder.h"
@@ -103,14 +105,79 @@ TEST_F(SimHidTest, EnumeratesEveryInterfaceAndFilters) {
     EXPECT_THROW(bus.plug(0x3F7C, 0x0891, {"b0"}, token), std::invalid_argument);
 }
 
-TEST_F(SimHidTest, OpenFailsForAbsentPathOrPlannedFault) {
-    EXPECT_EQ(hid_open_path("absent"), nullptr);
+// What a refused open leaves in errno, as the system's open of the node would.
+struct RefusedOpen {
+    const char* name;
+    const char* path;
+    int planned;  // the plan's open error; 0 plans none
+    int error;
+};
+
+class OpenRefusal : public SimHidTest, public ::testing::WithParamInterface<RefusedOpen> {};
+
+TEST_P(OpenRefusal, FailsWithTheSystemsReason) {
     FaultPlan plan;
-    plan.openFails = true;
+    plan.openError = GetParam().planned;
     bus.setFaults(usbId, plan);
-    EXPECT_EQ(hid_open_path("a0"), nullptr);
-    EXPECT_EQ(bus.openHandles("a0"), 0);
+    errno = 0;
+    EXPECT_EQ(hid_open_path(GetParam().path), nullptr);
+    EXPECT_EQ(errno, GetParam().error);
+    EXPECT_EQ(bus.openHandles(GetParam().path), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, OpenRefusal,
+                         ::testing::Values(RefusedOpen{"absentPath", "absent", 0, ENOENT},
+                                           RefusedOpen{"notPermitted", "a0", EACCES, EACCES},
+                                           RefusedOpen{"heldElsewhere", "a1", EBUSY, EBUSY}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SimHidTest, TheRefusalEndsWithThePlug) {
+    FaultPlan plan;
+    plan.openError = EACCES;
+    bus.setFaults(usbId, plan);
+    ASSERT_EQ(hid_open_path("a0"), nullptr);
+    bus.unplug(usbId);
+    bus.plug(0x3F7C, 0x0891, {"a0"}, token);
+    hid_device* dev = hid_open_path("a0");
+    EXPECT_NE(dev, nullptr);
+    hid_close(dev);
+}
+
+// A failed read or write leaves the planned error in errno, or ENODEV once the device left.
+struct FailedTransfer {
+    const char* name;
+    int readError;  // the plan's; 0 keeps its default
+    bool unplugged;
+    int error;
+};
+
+class TransferFailure : public SimHidTest, public ::testing::WithParamInterface<FailedTransfer> {};
+
+TEST_P(TransferFailure, LeavesTheSystemsReason) {
+    FaultPlan plan;
+    plan.readFailsAfter = 0;
+    plan.writeFailsAfter = 1;
+    if (GetParam().readError != 0) plan.readError = GetParam().readError;
+    bus.setFaults(usbId, plan);
+    hid_device* dev = hid_open_path("a0");
+    ASSERT_NE(dev, nullptr);
+    ASSERT_EQ(write(dev, kInit), 8);  // its answer waits to be read
+    if (GetParam().unplugged) bus.unplug(usbId);
+    unsigned char buf[65];
+    errno = 0;
+    EXPECT_EQ(hid_read_timeout(dev, buf, sizeof buf, 10), -1);
+    EXPECT_EQ(errno, GetParam().error);
+    errno = 0;
+    EXPECT_EQ(write(dev, kInit), -1);
+    EXPECT_EQ(errno, GetParam().error);
+    hid_close(dev);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, TransferFailure,
+                         ::testing::Values(FailedTransfer{"byDefault", 0, false, EIO},
+                                           FailedTransfer{"planned", EPROTO, false, EPROTO},
+                                           FailedTransfer{"deviceGone", 0, true, ENODEV}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SimHidTest, ExchangeIsRecordedByteForByte) {
     token->push({0xAB, 0x90, 0x00});
