@@ -1,5 +1,9 @@
 // The test controls and the record of requests.
 
+#include <chrono>
+#include <future>
+#include <optional>
+#include <ostream>
 #include <set>
 #include <thread>
 
@@ -56,19 +60,45 @@ TEST_F(ServerTest, DelayOutlastingTheCallersDeadlineEndsWithIt) {
               grpc::StatusCode::DEADLINE_EXCEEDED);
 }
 
-TEST_F(ServerTest, StopEndsAPendingDelay) {
+// A stop ends once its calls have, with a call waiting out a long delay or with none: it never
+// waits out the bound that catches a stop that hangs.
+struct StopCase {
+    const char* name;
+    bool callPending;
+};
+
+void PrintTo(const StopCase& row, std::ostream* os) { *os << row.name; }
+
+class ServerStop : public ServerTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(ServerStop, EndsPromptly) {
     m_server.controls().set(SimMethod::getCosVersion,
                             {std::nullopt, false, std::chrono::minutes(10), false});
-    grpc::Status status;
-    std::thread caller([&] {
-        CosVersionResponse a;
-        status = m_stub->getCosVersion(context().get(), CosVersionRequest(), &a);
-    });
-    ASSERT_TRUE(m_server.requests().waitForCount(1, std::chrono::seconds(10)));
-    m_server.stop();
-    caller.join();
-    EXPECT_FALSE(status.ok());
+    std::optional<grpc::Status> status;
+    std::thread caller;
+    if (GetParam().callPending) {
+        caller = std::thread([&] {
+            CosVersionResponse a;
+            status = m_stub->getCosVersion(context().get(), CosVersionRequest(), &a);
+        });
+        ASSERT_TRUE(m_server.requests().waitForCount(1, std::chrono::seconds(10)));
+    }
+    std::future<void> stopped = std::async(std::launch::async, [&] { m_server.stop(); });
+    EXPECT_EQ(stopped.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    stopped.get();
+    if (caller.joinable()) caller.join();
+    if (GetParam().callPending) {
+        ASSERT_TRUE(status);
+        EXPECT_FALSE(status->ok());
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Calls, ServerStop,
+                         ::testing::Values(StopCase{"withACallWaitingOutADelay", true},
+                                           StopCase{"withNoCall", false}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST_F(ServerTest, OmittedVersionInfoLeavesTheNestedMessageOut) {
     for (SimMethod m : {SimMethod::getAppVersion, SimMethod::getCosVersion,
