@@ -30,8 +30,8 @@ public:
     };
 
     struct Use {
-        // Unreadable: the file is left as it is, and nothing to restore is known; so is a
-        // damaged one that could not be moved aside, for one because the lock was not had.
+        // Unreadable: the file is left as it is, and nothing to restore is known; so is a damaged
+        // file that could not be moved aside (without the lock, for one).
         RecordRead read = RecordRead::Missing;
         // What the file holds; with this use's changes once they took the file's place.
         AppletsToRestore toRestore;

@@ -1464,6 +1464,29 @@ TEST_F(AppletRecovery, ADamagedRecordAndARefusedWriteAreToldEachByItsOwnFile) {
     EXPECT_EQ(recordFiles(), damagedRecordsKeptAside());
 }
 
+// The program starts over a damaged record while another copy holds the lock past the wait:
+// the record is left where it is, and the user told it is in use. Once the lock is free, the
+// next plug moves it aside and tells where it was kept.
+TEST_F(AppletRecovery, ADamagedRecordIsMovedAsideOnlyUnderTheLock) {
+    const QByteArray damaged = "not a record";
+    writeBytes(kAppletsToRestoreFile, damaged);
+    {
+        const LockInAnotherProcess other(kAppletsToRestoreFile + ".lock", LockKind::Exclusive);
+        ASSERT_TRUE(other.held());
+        startVerifiedWithRows();
+        ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
+        EXPECT_TRUE(m_timeline.has(told(kRecordUnreadable + kInUse))) << dump(m_timeline.events());
+        EXPECT_EQ(recordFiles(), QStringList{kAppletsToRestoreFile});
+        EXPECT_EQ(fileBytes(kAppletsToRestoreFile), damaged);
+    }
+    clearRecords();
+    replug();
+    EXPECT_TRUE(m_timeline.has(told(kRecordDamaged))) << dump(m_timeline.events());
+    ASSERT_EQ(damagedRecordsKeptAside().size(), 1);
+    EXPECT_EQ(fileBytes(damagedRecordsKeptAside().front()), damaged);
+    EXPECT_FALSE(QFile::exists(kAppletsToRestoreFile));
+}
+
 // The switch's record took the file's place, but the folder's sync failed, so the switch is
 // refused; the device is pulled at once. Nothing was erased: the file holds what it held
 // before the switch.
