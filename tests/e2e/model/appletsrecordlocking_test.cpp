@@ -19,7 +19,6 @@
 #include <optional>
 #include <string>
 
-#include "afterrecordread.h"
 #include "appletsrecord.h"
 #include "appletstorestore.h"
 #include "beforerecordreplaced.h"
@@ -29,6 +28,7 @@
 #include "firmwareroadfixture.h"
 #include "immutablefile.h"
 #include "lockinanotherprocess.h"
+#include "loggedlinegate.h"
 #include "temporaryworkdir.h"
 
 namespace {
@@ -306,13 +306,17 @@ TEST_P(DamagedRecord, IsMovedAsideOnlyUnderTheLockAndOnlyAsRead) {
     AppletsRecord::Patience patience;
     AppletsRecord::Use use;
     {
-        const AfterRecordRead meanwhile([&] {
-            if (!GetParam().replacedMeanwhile) return;
-            ASSERT_TRUE(QFile::rename(kAppletsToRestoreFile, theirAside));
+        // The use stands where it has read the damaged record and not yet done anything with it.
+        LoggedLineGate read(QStringLiteral("appletsToRestore: malformed file"));
+        std::future<AppletsRecord::Use> reading =
+            std::async(std::launch::async, [&] { return record.read(patience); });
+        ASSERT_TRUE(read.waitReached(std::chrono::seconds(20)));
+        if (GetParam().replacedMeanwhile) {
+            EXPECT_TRUE(QFile::rename(kAppletsToRestoreFile, theirAside));
             writeRecord(theirs);
-        });
-        use = record.read(patience);
-        ASSERT_TRUE(meanwhile.ran());
+        }
+        read.open();
+        use = reading.get();
     }
     EXPECT_EQ(use.read, RecordRead::Unreadable);
     EXPECT_EQ(use.lockedElsewhere, GetParam().lockHeldElsewhere);
