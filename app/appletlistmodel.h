@@ -216,10 +216,11 @@ private:
     // again, and its entry keeps what it held before the switch and the recorded applets the
     // device no longer holds.
     void undoRecordOfSwitch(VOR_UINT16 deviceID);
-    // A line telling of the record, with the path of the use's file and the reason it fell
+    // A line telling of the record, with the path of its file and the reason the use fell
     // short, so that the user can mend it.
     QString recordLine(const QString& key, const AppletsRecord::Use& use) const;
-    // Tells a damaged record, and an unreadable one when `unreadableToo`.
+    // Tells a damaged record, by the file it was kept as, and an unreadable one when
+    // `unreadableToo`.
     void tellRead(const AppletsRecord::Use& use, bool unreadableToo);
     // What is to be restored on the device of `serial`; none while the record cannot be read,
     // which the user is told of when `tellUnreadable`.

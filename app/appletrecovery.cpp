@@ -50,7 +50,11 @@ QString AppletListModel::recordLine(const QString& key, const AppletsRecord::Use
 }
 
 void AppletListModel::tellRead(const AppletsRecord::Use& use, bool unreadableToo) {
-    if (use.read == RecordRead::Damaged || (unreadableToo && use.read == RecordRead::Unreadable))
+    // A damaged record is no failure of the system's: its line names where its bytes are kept.
+    if (use.read == RecordRead::Damaged)
+        m_key.LogToText(m_textMap.value(QStringLiteral("RestoreLog4")) + QLatin1Char(' ') +
+                        m_textMap.value(QStringLiteral("RestoreLog8")) + use.keptAs);
+    else if (unreadableToo && use.read == RecordRead::Unreadable)
         m_key.LogToText(recordLine(QStringLiteral("RestoreLog4"), use));
 }
 

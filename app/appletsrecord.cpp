@@ -21,7 +21,7 @@ constexpr std::chrono::milliseconds kLockRetry{20};
 // Held from its making to its end; one in each program, and in each use of the same program.
 class RecordLock {
 public:
-    RecordLock(const QString& path, bool& waited) {
+    RecordLock(const QString& path, bool& spent) {
         const QByteArray name = QFile::encodeName(path);
         m_fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (m_fd < 0) {
@@ -29,7 +29,7 @@ public:
             m_error = errno;
             m_fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
         }
-        if (m_fd >= 0) m_error = take(path, waited);
+        if (m_fd >= 0) m_error = take(path, spent);
         if (m_error == EWOULDBLOCK)
             qDebug().noquote() << "appletsToRestore: cannot lock" << path
                                << ": held by another program";
@@ -47,19 +47,23 @@ public:
     int error() const { return m_error; }
 
 private:
-    // Asks once, then, unless the operation has waited already, waits bounded.
-    int take(const QString& path, bool& waited) {
+    // Asks once, then, unless a wait of the operation ran out already, waits bounded; a wait
+    // that runs out spends the operation's patience.
+    int take(const QString& path, bool& spent) {
         const auto until = std::chrono::steady_clock::now() + kLockWait;
         bool waiting = false;
         while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
             if (errno == EINTR) continue;
             if (errno != EWOULDBLOCK) return errno;
             if (!waiting) {
-                if (waited) return EWOULDBLOCK;
-                waited = waiting = true;
+                if (spent) return EWOULDBLOCK;
+                waiting = true;
                 qDebug().noquote() << "appletsToRestore: waiting for the lock" << path;
             }
-            if (std::chrono::steady_clock::now() >= until) return EWOULDBLOCK;
+            if (std::chrono::steady_clock::now() >= until) {
+                spent = true;
+                return EWOULDBLOCK;
+            }
             std::this_thread::sleep_for(kLockRetry);
         }
         return 0;
@@ -89,12 +93,19 @@ AppletsRecord::AppletsRecord(const QString& path)
 
 AppletsRecord::Use AppletsRecord::use(const Decision* decide, Patience& patience) {
     std::lock_guard<std::mutex> guard(m_mutex);
-    const RecordLock lock(m_lockPath, patience.waited);
-    RecordReading reading = readAppletsToRestore(m_path);
+    const RecordLock lock(m_lockPath, patience.spent);
+    RecordReading reading = readAppletsToRestore(
+        m_path, lock.error() == 0 ? DamagedRecord::KeepAside : DamagedRecord::Leave);
     Use use;
     use.read = reading.read;
     use.error = reading.error;
-    use.file = reading.read == RecordRead::Damaged ? reading.keptAs : m_path;
+    use.file = m_path;
+    use.keptAs = reading.keptAs;
+    if (reading.read == RecordRead::Unreadable && reading.error == 0 && lock.error() != 0) {
+        // A damaged record left for want of the lock.
+        use.error = lock.error();
+        use.lockedElsewhere = lock.error() == EWOULDBLOCK;
+    }
     if (reading.read == RecordRead::Unreadable || decide == nullptr) {
         use.toRestore = std::move(reading.record);
         return use;

@@ -1,9 +1,10 @@
 #pragma once
-// The record of applets to restore, as its file holds it: each use reads the file afresh under
-// an advisory lock on a file beside it, so that two programs working in one folder never write
-// over each other's entries, changes only the applets it means to, and writes the file back
-// before the lock goes. It keeps nothing of the file between uses: a change that could not be
-// written is dropped, and whether the file's last rewrite has lasted is asked of the disk again.
+// The record of applets to restore, as its file holds it: each use takes an advisory lock on a
+// file beside it, so that two programs working in one folder never write over each other's
+// entries, reads the file afresh, changes only the applets it means to, and writes the file back
+// before the lock goes. Without the lock a use still reads, but writes nothing, and leaves a
+// damaged file where it is. It keeps nothing of the file between uses: a change that could not
+// be written is dropped, and whether the file's last rewrite has lasted is asked of the disk again.
 
 #include <QString>
 #include <functional>
@@ -20,15 +21,17 @@ public:
     using Changes = std::map<std::string, std::map<std::string, std::optional<AppletToRestore>>>;
     using Decision = std::function<Changes(const AppletsToRestore& toRestore)>;
 
-    // One operation's patience with a lock another program holds: the first of its uses that
-    // finds the lock taken waits for it, bounded; the later ones ask once and go on without it.
+    // One operation's patience with a lock another program holds: each of its uses that finds
+    // the lock taken waits for it, bounded, until a wait runs out; the later ones then ask once
+    // and go on without it.
     class Patience {
         friend class AppletsRecord;
-        bool waited = false;
+        bool spent = false;
     };
 
     struct Use {
-        // Unreadable: the file is left as it is, and nothing to restore is known.
+        // Unreadable: the file is left as it is, and nothing to restore is known; so is a damaged
+        // file that could not be moved aside (without the lock, for one).
         RecordRead read = RecordRead::Missing;
         // What the file holds; with this use's changes once they took the file's place.
         AppletsToRestore toRestore;
@@ -38,17 +41,17 @@ public:
         // Why it fell short: the system's reason, or the lock held by another program.
         int error = 0;
         bool lockedElsewhere = false;
-        // The file the user is to be told of: the record's, or the one a damaged record was
-        // kept as.
+        // The record's file, absolute, so that the user can be told where it is.
         QString file;
+        // Damaged: the file that holds the damaged record's bytes now.
+        QString keptAs;
     };
 
     explicit AppletsRecord(const QString& path = kAppletsToRestoreFile);
     AppletsRecord(const AppletsRecord&) = delete;
     AppletsRecord& operator=(const AppletsRecord&) = delete;
 
-    // Absolute, so that the user can be told where they are.
-    const QString& path() const { return m_path; }
+    // Absolute, so that the user can be told where it is.
     const QString& lockPath() const { return m_lockPath; }
 
     // Reads what is to be restored; writes and syncs nothing.

@@ -88,28 +88,46 @@ std::optional<AppletsToRestore> parseAppletsToRestore(const QByteArray& bytes, Q
 
 namespace {
 
-// A name no file has yet: one damaged file never takes the place of another.
-QString asideName(const QString& path) {
+bool sameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The next record written must not take the place of what a damaged one may still hold: it is
+// moved to a name no file has, if the file at its name is still `read`. The file that holds its
+// bytes afterwards; empty when it is left, with the system's reason in `error` if it gave one.
+QString keepAside(const QString& path, const struct stat& read, int& error) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat now {};
+    if (::lstat(name.constData(), &now) != 0 || !sameFile(now, read)) {
+        qDebug().noquote() << "appletsToRestore: the damaged file" << path
+                           << "was replaced meanwhile, left as it is";
+        return {};
+    }
     const QString stamped =
         path + QStringLiteral(".damaged-") +
         QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddhhmmsszzz"));
-    QString aside = stamped;
-    for (int n = 1; QFileInfo::exists(aside); ++n)
-        aside = stamped + QLatin1Char('-') + QString::number(n);
-    return aside;
-}
-
-// The next record written must not take the place of what a damaged one may still hold; the
-// file that holds its bytes afterwards.
-QString keepAside(const QString& path) {
-    const QString aside = asideName(path);
-    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0) {
-        qDebug().noquote() << "appletsToRestore: cannot move the damaged file" << path
-                           << "aside:" << systemReason(errno);
-        return path;
+    for (int n = 0;; ++n) {
+        const QString aside = n == 0 ? stamped : stamped + QLatin1Char('-') + QString::number(n);
+        const QByteArray asideName = QFile::encodeName(aside);
+        if (::renameat2(AT_FDCWD, name.constData(), AT_FDCWD, asideName.constData(),
+                        RENAME_NOREPLACE) != 0) {
+            if (errno == EEXIST) continue;
+            error = errno;
+            qDebug().noquote() << "appletsToRestore: cannot move the damaged file" << path
+                               << "aside:" << systemReason(error);
+            return {};
+        }
+        struct stat moved {};
+        if (::lstat(asideName.constData(), &moved) == 0 && sameFile(moved, read)) {
+            qDebug().noquote() << "appletsToRestore: damaged file kept as" << aside;
+            return aside;
+        }
+        // Another program's file took the name between the look and the move: it goes back.
+        ::renameat2(AT_FDCWD, asideName.constData(), AT_FDCWD, name.constData(), RENAME_NOREPLACE);
+        qDebug().noquote() << "appletsToRestore: the damaged file" << path
+                           << "was replaced meanwhile, left as it is";
+        return {};
     }
-    qDebug().noquote() << "appletsToRestore: damaged file kept as" << aside;
-    return aside;
 }
 
 RecordReading unreadable(const QString& path, int error) {
@@ -140,7 +158,7 @@ int readAtMost(int fd, qint64 largest, QByteArray& bytes, bool& tooLarge) {
 
 }  // namespace
 
-RecordReading readAppletsToRestore(const QString& path) {
+RecordReading readAppletsToRestore(const QString& path, DamagedRecord damaged) {
     const QByteArray name = QFile::encodeName(path);
     struct stat status {};
     if (::lstat(name.constData(), &status) != 0 && errno == ENOENT) {
@@ -151,7 +169,8 @@ RecordReading readAppletsToRestore(const QString& path) {
     if (fd < 0) return unreadable(path, errno);
     QByteArray bytes;
     bool tooLarge = false;
-    const int error = readAtMost(fd, kLargestFile, bytes, tooLarge);
+    int error = ::fstat(fd, &status) == 0 ? 0 : errno;
+    if (error == 0) error = readAtMost(fd, kLargestFile, bytes, tooLarge);
     ::close(fd);
     if (error != 0) return unreadable(path, error);
     QString why = QStringLiteral("too large");
@@ -160,8 +179,12 @@ RecordReading readAppletsToRestore(const QString& path) {
     RecordReading reading;
     if (!record) {
         qDebug().noquote() << "appletsToRestore: malformed file (" + why + "), nothing to restore";
-        reading.read = RecordRead::Damaged;
-        reading.keptAs = keepAside(path);
+        if (damaged == DamagedRecord::KeepAside)
+            reading.keptAs = keepAside(path, status, reading.error);
+        else
+            qDebug().noquote() << "appletsToRestore: not locked, the damaged file" << path
+                               << "is left as it is";
+        reading.read = reading.keptAs.isEmpty() ? RecordRead::Unreadable : RecordRead::Damaged;
         return reading;
     }
     reading.read = RecordRead::Read;

@@ -31,19 +31,25 @@ std::optional<AppletsToRestore> parseAppletsToRestore(const QByteArray& bytes, Q
 enum class RecordRead {
     Missing,     // no file: nothing to restore
     Read,        // the record of the file
-    Unreadable,  // the file could not be opened or read
+    Unreadable,  // the file could not be opened or read, or was damaged and left in its place
     Damaged,     // not a whole record (cut, garbage or too large); moved aside, never overwritten
 };
 
 struct RecordReading {
     RecordRead read = RecordRead::Missing;
     AppletsToRestore record;  // empty short of Read
-    int error = 0;            // Unreadable: the system's reason
+    int error = 0;            // Unreadable: the system's reason, when it gave one
     QString keptAs;           // Damaged: the file that holds its bytes now
 };
 
+// Whether a damaged record may be moved aside: only by the one who holds the record's lock.
+enum class DamagedRecord { KeepAside, Leave };
+
 // A file that is missing, unreadable or damaged gives an empty record and a developer log line.
-RecordReading readAppletsToRestore(const QString& path);
+// A damaged file is moved aside when `damaged` allows it and the file at the name is still the
+// one read, under a name no file has; short of that it is left, and the reading is Unreadable.
+RecordReading readAppletsToRestore(const QString& path,
+                                   DamagedRecord damaged = DamagedRecord::Leave);
 
 enum class RecordWrite {
     Written,   // the record, or its removal, reached the disk

@@ -34,6 +34,7 @@ public:
     std::string target() const;
 
     SimControls& controls() { return m_controls; }
+    // Kept only once a test turns its recording on.
     SimRequestLog& requests() { return m_requests; }
     const SimSessions& sessions() const;
     void setCatalogue(SimCatalogue catalogue);

@@ -47,6 +47,7 @@ bool CapturedLog::contains(const std::string& text) const {
 }
 
 void ClientTest::SetUp() {
+    m_server.requests().setRecording(true);
     ASSERT_TRUE(m_server.start());
     m_client = std::make_unique<gRPClient>(
         grpc::CreateChannel(m_server.target(), grpc::InsecureChannelCredentials()));

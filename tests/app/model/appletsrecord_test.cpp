@@ -184,6 +184,8 @@ INSTANTIATE_TEST_SUITE_P(
                       UnsyncedCase{"theLastAppletForgotten", forgetting(kFirst, {kU2f, kBtc})}),
     [](const ::testing::TestParamInfo<UnsyncedCase>& info) { return info.param.name; });
 
+// The damaged record is told by the file it was kept as; the rest of the use by the record's
+// own file.
 TEST_F(RecordOwner, ADamagedRecordIsToldByTheFileItWasKeptAs) {
     QFile file(kAppletsToRestoreFile);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -195,7 +197,8 @@ TEST_F(RecordOwner, ADamagedRecordIsToldByTheFileItWasKeptAs) {
     EXPECT_EQ(use.read, RecordRead::Damaged);
     const QStringList aside = QDir().entryList({kAppletsToRestoreFile + ".damaged-*"});
     ASSERT_EQ(aside.size(), 1);
-    EXPECT_EQ(use.file, QDir().absoluteFilePath(aside.front()));
+    EXPECT_EQ(use.keptAs, QDir().absoluteFilePath(aside.front()));
+    EXPECT_EQ(use.file, QDir().absoluteFilePath(kAppletsToRestoreFile));
 }
 
 // In a folder that takes no new file, the lock file cannot be made: the record is read all the

@@ -229,7 +229,8 @@ class BadAppletsToRestoreFile : public InTemporaryWorkDir<::testing::TestWithPar
 TEST_P(BadAppletsToRestoreFile, MeansNothingToRestoreAndIsKeptAside) {
     writeFile(GetParam().bytes);
     DeveloperLog log;
-    const RecordReading reading = readAppletsToRestore(kAppletsToRestoreFile);
+    const RecordReading reading =
+        readAppletsToRestore(kAppletsToRestoreFile, DamagedRecord::KeepAside);
     EXPECT_TRUE(reading.record.empty());
     EXPECT_EQ(reading.read, RecordRead::Damaged);
     EXPECT_FALSE(log.lines().filter("appletsToRestore: malformed file").isEmpty())
@@ -261,7 +262,8 @@ TEST_F(AppletsToRestoreFile, DamagedFilesAreKeptWithTheirOwnBytesBesideEveryEarl
     for (int n = 0; n < 20 && QDateTime::currentDateTimeUtc() < end; ++n) {
         damaged.push_back("damaged file " + std::to_string(n));
         writeFile(QByteArray::fromStdString(damaged.back()));
-        const RecordReading reading = readAppletsToRestore(kAppletsToRestoreFile);
+        const RecordReading reading =
+            readAppletsToRestore(kAppletsToRestoreFile, DamagedRecord::KeepAside);
         EXPECT_TRUE(reading.record.empty());
         EXPECT_EQ(reading.read, RecordRead::Damaged);
         if (QDateTime::currentDateTimeUtc() < end) ++onTakenNames;

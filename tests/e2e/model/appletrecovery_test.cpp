@@ -1149,9 +1149,12 @@ TEST_F(AppletRecovery, ARefusedSwitchLeavesTheDevicesEarlierEntryAsItWas) {
 }
 
 // A is switched and waits on the bootloader page while a device without applets is plugged and
-// refuses its switch.
+// refuses its switch, which records nothing. A's entry before its switch was the one a recovery
+// whose rewrite failed leaves: BTC, back on the device, still listed at an older version.
 TEST_F(AppletRecovery, ARefusedSwitchOfAnotherDeviceLeavesTheEarlierRecordAsItWas) {
     startVerifiedWithRows();  // U2F and BTC
+    writeBytes(kAppletsToRestoreFile,
+               formatAppletsToRestore({{kSerial, {{kBtc, {"BTC", "1.0.10"}}}}}));
     clearRecords();
     switchToBootloader();
     reenumerate();
@@ -1441,6 +1444,47 @@ TEST_F(AppletRecovery, ALockHeldByAHungCopyIsWaitedForOnceAndTold) {
     }
     replug();
     expectEveryAppletBack();
+}
+
+// The record is damaged while the device waits on the firmware page, and the switch's record
+// cannot be written: each line names its own file.
+TEST_F(AppletRecovery, ADamagedRecordAndARefusedWriteAreToldEachByItsOwnFile) {
+    startVerifiedWithRows();
+    writeBytes(kAppletsToRestoreFile, "not a record");
+    clearRecords();
+    {
+        const FailingSync failing(SyncCall::FileData);
+        switchRefused();
+    }
+    ASSERT_EQ(damagedRecordsKeptAside().size(), 1);
+    EXPECT_TRUE(
+        m_timeline.inOrder({told(kRecordDamaged), told(because(kNotRecorded, EIO)), kSwitchFailed}))
+        << dump(m_timeline.events());
+    expectNothingSwitched();
+    EXPECT_EQ(recordFiles(), damagedRecordsKeptAside());
+}
+
+// The program starts over a damaged record while another copy holds the lock past the wait:
+// the record is left where it is, and the user told it is in use. Once the lock is free, the
+// next plug moves it aside and tells where it was kept.
+TEST_F(AppletRecovery, ADamagedRecordIsMovedAsideOnlyUnderTheLock) {
+    const QByteArray damaged = "not a record";
+    writeBytes(kAppletsToRestoreFile, damaged);
+    {
+        const LockInAnotherProcess other(kAppletsToRestoreFile + ".lock", LockKind::Exclusive);
+        ASSERT_TRUE(other.held());
+        startVerifiedWithRows();
+        ASSERT_TRUE(waitForWorkflows()) << dump(m_timeline.events());
+        EXPECT_TRUE(m_timeline.has(told(kRecordUnreadable + kInUse))) << dump(m_timeline.events());
+        EXPECT_EQ(recordFiles(), QStringList{kAppletsToRestoreFile});
+        EXPECT_EQ(fileBytes(kAppletsToRestoreFile), damaged);
+    }
+    clearRecords();
+    replug();
+    EXPECT_TRUE(m_timeline.has(told(kRecordDamaged))) << dump(m_timeline.events());
+    ASSERT_EQ(damagedRecordsKeptAside().size(), 1);
+    EXPECT_EQ(fileBytes(damagedRecordsKeptAside().front()), damaged);
+    EXPECT_FALSE(QFile::exists(kAppletsToRestoreFile));
 }
 
 // The switch's record took the file's place, but the folder's sync failed, so the switch is

@@ -12,17 +12,24 @@
 #include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 
+#include "appletsrecord.h"
 #include "appletstorestore.h"
 #include "beforerecordreplaced.h"
+#include "developerlog.h"
 #include "directoryinplace.h"
+#include "eventwait.h"
 #include "firmwareroadfixture.h"
 #include "immutablefile.h"
 #include "lockinanotherprocess.h"
+#include "loggedlinegate.h"
+#include "temporaryworkdir.h"
 
 namespace {
 
@@ -56,6 +63,14 @@ std::string recordFiles() {
 std::string recordText() { return recordBytes().toStdString(); }
 std::string textOf(const AppletsToRestore& record) {
     return formatAppletsToRestore(record).toStdString();
+}
+
+// The record as it is written whole by another program: a new file renamed over the old.
+void writeRecord(const QByteArray& bytes) {
+    QSaveFile file(kAppletsToRestoreFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    ASSERT_TRUE(file.commit()) << file.errorString().toStdString();
 }
 
 // Another copy of the program in this folder adds `entry` to the record if it can have the lock
@@ -216,5 +231,110 @@ INSTANTIATE_TEST_SUITE_P(
                                r.switchRefused();
                            }}),
     [](const ::testing::TestParamInfo<NotReplaceableCase>& info) { return info.param.name; });
+
+// The record's owner itself, beside another process that holds the lock.
+class RecordOwner : public InTemporaryWorkDir<> {};
+
+AppletsRecord::Decision recording(const AppletsToRestore& entry) {
+    return [entry](const AppletsToRestore&) {
+        AppletsRecord::Changes changes;
+        for (const auto& device : entry)
+            for (const auto& applet : device.second)
+                changes[device.first][applet.first] = applet.second;
+        return changes;
+    };
+}
+
+// Another copy holds the lock a moment at one use of an operation and again at a later use of
+// it; it lets go each time once this one is seen waiting. Each hold is waited for: a wait that
+// ended with the lock spends nothing of the operation's patience.
+TEST_F(RecordOwner, AShortHoldAtALaterUseOfTheOperationIsWaitedForToo) {
+    AppletsRecord record;
+    AppletsRecord::Patience operation;
+    const DeveloperLog log;
+    const auto waits = [&] { return log.lines().filter("waiting for the lock").size(); };
+    AppletsToRestore recorded;
+    for (const AppletsToRestore& entry : {kRecordedAtTheSwitch, kOtherDevicesEntry}) {
+        const int waitsBefore = waits();
+        std::optional<LockInAnotherProcess> other;
+        other.emplace(lockPath(), LockKind::Exclusive);
+        ASSERT_TRUE(other->held());
+        std::future<AppletsRecord::Use> use = std::async(
+            std::launch::async, [&] { return record.change(recording(entry), operation); });
+        vortest::waitServingEvents(
+            [&] {
+                return waits() > waitsBefore ||
+                       use.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+            },
+            10000);
+        other.reset();
+        const AppletsRecord::Use done = use.get();
+        EXPECT_EQ(waits(), waitsBefore + 1) << log.lines().join('\n').toStdString();
+        EXPECT_EQ(done.write, RecordWrite::Written);
+        EXPECT_FALSE(done.lockedElsewhere);
+        recorded.insert(entry.begin(), entry.end());
+    }
+    EXPECT_EQ(recordText(), textOf(recorded));
+}
+
+// A damaged record is read; at that moment another program puts its own record in its place:
+// another copy that holds the lock past this one's wait, or a program that takes no lock. Or
+// the other copy holds the lock and does nothing. The damaged record is moved aside only under
+// the lock and only while it is the file at the name; short of that it is left, unread.
+struct DamagedRecordCase {
+    const char* name;
+    bool lockHeldElsewhere;
+    bool replacedMeanwhile;
+};
+
+void PrintTo(const DamagedRecordCase& row, std::ostream* os) { *os << row.name; }
+
+class DamagedRecord : public RecordOwner,
+                      public ::testing::WithParamInterface<DamagedRecordCase> {};
+
+TEST_P(DamagedRecord, IsMovedAsideOnlyUnderTheLockAndOnlyAsRead) {
+    const QByteArray damaged = "not a record";
+    writeRecord(damaged);
+    std::optional<LockInAnotherProcess> other;
+    if (GetParam().lockHeldElsewhere) {
+        other.emplace(lockPath(), LockKind::Exclusive);
+        ASSERT_TRUE(other->held());
+    }
+    const QByteArray theirs = formatAppletsToRestore(kOtherDevicesEntry);
+    const QString theirAside = kAppletsToRestoreFile + ".damaged-theirs";
+    AppletsRecord record;
+    AppletsRecord::Patience patience;
+    AppletsRecord::Use use;
+    {
+        // The use stands where it has read the damaged record and not yet done anything with it.
+        LoggedLineGate read(QStringLiteral("appletsToRestore: malformed file"));
+        std::future<AppletsRecord::Use> reading =
+            std::async(std::launch::async, [&] { return record.read(patience); });
+        ASSERT_TRUE(read.waitReached(std::chrono::seconds(20)));
+        if (GetParam().replacedMeanwhile) {
+            EXPECT_TRUE(QFile::rename(kAppletsToRestoreFile, theirAside));
+            writeRecord(theirs);
+        }
+        read.open();
+        use = reading.get();
+    }
+    EXPECT_EQ(use.read, RecordRead::Unreadable);
+    EXPECT_EQ(use.lockedElsewhere, GetParam().lockHeldElsewhere);
+    EXPECT_TRUE(use.toRestore.empty());
+    if (GetParam().replacedMeanwhile) {
+        EXPECT_EQ(recordText(), theirs.toStdString());
+        EXPECT_EQ(recordFiles(), (kAppletsToRestoreFile + " " + theirAside).toStdString());
+    } else {
+        EXPECT_EQ(recordText(), damaged.toStdString());
+        EXPECT_EQ(recordFiles(), kAppletsToRestoreFile.toStdString());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Meanwhile, DamagedRecord,
+    ::testing::Values(DamagedRecordCase{"movedAsideByTheCopyThatHoldsTheLock", true, true},
+                      DamagedRecordCase{"leftByTheCopyThatHoldsTheLock", true, false},
+                      DamagedRecordCase{"replacedByAProgramThatTakesNoLock", false, true}),
+    [](const ::testing::TestParamInfo<DamagedRecordCase>& info) { return info.param.name; });
 
 }  // namespace

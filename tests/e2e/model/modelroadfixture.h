@@ -183,6 +183,7 @@ protected:
         m_previousDir = QDir::currentPath();
         QDir::setCurrent(m_dir.path());
         m_server = std::make_unique<vorsim::SimUpdateServer>(catalogue());
+        m_server->requests().setRecording(true);
         ASSERT_TRUE(m_server->start("127.0.0.1", 0));
         ASSERT_TRUE(vorsim::writeServerAddressFile(*m_server));
     }

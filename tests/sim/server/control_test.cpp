@@ -1,7 +1,14 @@
 // The test controls and the record of requests.
 
+#include <chrono>
+#include <future>
+#include <optional>
+#include <ostream>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "serverfixture.h"
 
@@ -56,19 +63,45 @@ TEST_F(ServerTest, DelayOutlastingTheCallersDeadlineEndsWithIt) {
               grpc::StatusCode::DEADLINE_EXCEEDED);
 }
 
-TEST_F(ServerTest, StopEndsAPendingDelay) {
+// A stop ends once its calls have, with a call waiting out a long delay or with none: it never
+// waits out the bound that catches a stop that hangs.
+struct StopCase {
+    const char* name;
+    bool callPending;
+};
+
+void PrintTo(const StopCase& row, std::ostream* os) { *os << row.name; }
+
+class ServerStop : public ServerTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(ServerStop, EndsPromptly) {
     m_server.controls().set(SimMethod::getCosVersion,
                             {std::nullopt, false, std::chrono::minutes(10), false});
-    grpc::Status status;
-    std::thread caller([&] {
-        CosVersionResponse a;
-        status = m_stub->getCosVersion(context().get(), CosVersionRequest(), &a);
-    });
-    ASSERT_TRUE(m_server.requests().waitForCount(1, std::chrono::seconds(10)));
-    m_server.stop();
-    caller.join();
-    EXPECT_FALSE(status.ok());
+    std::optional<grpc::Status> status;
+    std::thread caller;
+    if (GetParam().callPending) {
+        caller = std::thread([&] {
+            CosVersionResponse a;
+            status = m_stub->getCosVersion(context().get(), CosVersionRequest(), &a);
+        });
+        ASSERT_TRUE(m_server.requests().waitForCount(1, std::chrono::seconds(10)));
+    }
+    std::future<void> stopped = std::async(std::launch::async, [&] { m_server.stop(); });
+    EXPECT_EQ(stopped.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    stopped.get();
+    if (caller.joinable()) caller.join();
+    if (GetParam().callPending) {
+        ASSERT_TRUE(status);
+        EXPECT_FALSE(status->ok());
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Calls, ServerStop,
+                         ::testing::Values(StopCase{"withACallWaitingOutADelay", true},
+                                           StopCase{"withNoCall", false}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST_F(ServerTest, OmittedVersionInfoLeavesTheNestedMessageOut) {
     for (SimMethod m : {SimMethod::getAppVersion, SimMethod::getCosVersion,
@@ -124,6 +157,49 @@ TEST_F(ServerTest, RecordKeepsEveryRequestWithItsFieldsFromManyThreads) {
     m_server.requests().clear();
     EXPECT_EQ(m_server.requests().count(), 0u);
 }
+
+// The server keeps its copies of the requests only while a test asks for them: the demo asks
+// none and so keeps nothing however long it runs. How many came is counted always.
+struct RequestRecordCase {
+    const char* name;
+    bool asked;
+};
+
+void PrintTo(const RequestRecordCase& row, std::ostream* os) { *os << row.name; }
+
+class RequestRecord : public ServerTest, public ::testing::WithParamInterface<RequestRecordCase> {};
+
+TEST_P(RequestRecord, KeepsCopiesOnlyWhileAsked) {
+    vorsim::SimRequestLog& log = m_server.requests();
+    log.setRecording(GetParam().asked);
+    const std::vector<std::string> serials = {"T-0", "T-1", "T-2"};
+    for (const std::string& serial : serials) {
+        CosVersionRequest q;
+        q.set_devicesn(serial);
+        CosVersionResponse a;
+        ASSERT_TRUE(m_stub->getCosVersion(context().get(), q, &a).ok());
+    }
+    EXPECT_EQ(log.count(), serials.size());
+    if (GetParam().asked) {
+        EXPECT_EQ(log.kept(), serials.size());
+        std::vector<std::string> sent;
+        for (const auto& q : log.of<CosVersionRequest>(SimMethod::getCosVersion))
+            sent.push_back(q.devicesn());
+        EXPECT_EQ(sent, serials);
+        // Turned off, it lets go of what it kept.
+        log.setRecording(false);
+    }
+    EXPECT_EQ(log.kept(), 0u);
+    EXPECT_THROW(log.all(), std::logic_error);
+    EXPECT_THROW(log.of<CosVersionRequest>(SimMethod::getCosVersion), std::logic_error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Asked, RequestRecord,
+                         ::testing::Values(RequestRecordCase{"asked", true},
+                                           RequestRecordCase{"notAsked", false}),
+                         [](const ::testing::TestParamInfo<RequestRecordCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST_F(ServerTest, UnknownEnumValuesAreRecordedAsSent) {
     ScriptRequest q;

@@ -97,6 +97,7 @@ std::unique_ptr<grpc::ClientContext> context() {
 }
 
 void ServerTest::SetUp() {
+    m_server.requests().setRecording(true);
     ASSERT_TRUE(m_server.start());
     m_stub = VorlaneWalletServer::NewStub(
         grpc::CreateChannel(m_server.target(), grpc::InsecureChannelCredentials()));
