@@ -15,6 +15,7 @@
 #include <QTextStream>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -135,6 +136,10 @@ private:
                 continue;
             else if (word == "corrupted")
                 options.state.firmwareIntact = false;
+            else if (word == "refused")
+                options.faults.openError = EACCES;
+            else if (word == "unreadable")
+                options.faults.readFailsAfter = 0;
             else if (word.startsWith("serial=") && word.size() == 7 + 16)
                 options.state.serial = word.mid(7).toStdString();
             else if (word != "genuine") {

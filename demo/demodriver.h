@@ -7,10 +7,12 @@
 //   plug [genuine|cloned|selfsigned] [bootloader] [corrupted] [noapplets]
 //        [applet=AID:VERSION ...] [firmware=VERSION] a new simulated token arrives (applet VERSION:
 //        [bluetooth=VERSION] [serial=SERIAL]        8 hex digits, the others 4; corrupted: its
-//                                                   firmware update was left unfinished;
+//        [refused] [unreadable]                     firmware update was left unfinished;
 //                                                   noapplets: without the U2F applet every token
 //                                                   holds, so only the applet= ones; SERIAL:
-//                                                   16 characters, one of its own per token)
+//                                                   16 characters, one of its own per token;
+//                                                   refused: the system refuses its node
+//                                                   (EACCES); unreadable: its reads fail (EIO))
 //   unplug                                          every token the steps plugged leaves
 //   server METHOD delay MS | server METHOD code CODE | server METHOD unavailable | server reset
 //                                                   controls of the simulated server

@@ -66,7 +66,7 @@ Bus::Bus() : s_(std::make_unique<State>()) {}
 Bus::~Bus() = default;
 
 int Bus::plug(uint16_t vendorId, uint16_t productId, std::vector<std::string> paths,
-              std::shared_ptr<Responder> responder) {
+              std::shared_ptr<Responder> responder, const FaultPlan& faults) {
     int id = 0;
     {
         std::lock_guard<std::mutex> lk(s_->m);
@@ -77,6 +77,7 @@ int Bus::plug(uint16_t vendorId, uint16_t productId, std::vector<std::string> pa
         Device d;
         d.info = PluggedDevice{id, vendorId, productId, std::move(paths)};
         d.responder = std::move(responder);
+        d.faults = faults;
         for (const auto& p : d.info.paths) s_->pathOwner[p] = id;
         s_->raise(d.info, HotplugEvent::Arrived);
         s_->devices.emplace(id, std::move(d));

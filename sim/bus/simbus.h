@@ -64,10 +64,10 @@ class Bus {
 public:
     static Bus& instance();
 
-    // Plugs a device with one HID path per interface; returns its usb id. A path that is
-    // already plugged is refused with std::invalid_argument.
+    // Plugs a device with one HID path per interface and the faults it has from its arrival on;
+    // returns its usb id. A path that is already plugged is refused with std::invalid_argument.
     int plug(uint16_t vendorId, uint16_t productId, std::vector<std::string> paths,
-             std::shared_ptr<Responder> responder);
+             std::shared_ptr<Responder> responder, const FaultPlan& faults = {});
     // Unplugs it: its paths vanish, open handles on them fail every later call.
     void unplug(int usbId);
     std::vector<PluggedDevice> devices() const;

@@ -56,6 +56,7 @@ SimToken::SimToken(TokenOptions options, Bus& bus)
     : bus_(bus),
       interfaces_(std::max(1, options.interfaces)),
       keepsReceived_(options.keepsReceived),
+      faults_(options.faults),
       card_(makeCard(options)),
       leaveDelay_(options.leaveDelay),
       returnDelay_(options.returnDelay) {
@@ -89,7 +90,7 @@ void SimToken::plug() {
         paths_ = paths;
         product = card_.state().mode == TokenMode::Normal ? kNormalProductId : kBootloaderProductId;
     }
-    const int id = bus_.plug(kTokenVendorId, product, paths, shared_from_this());
+    const int id = bus_.plug(kTokenVendorId, product, paths, shared_from_this(), faults_);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         usbId_ = id;

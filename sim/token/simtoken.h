@@ -33,6 +33,8 @@ struct TokenOptions {
     std::chrono::milliseconds returnDelay{100};
     // Keeps every APDU received, for a test to read; a long demo run keeps none.
     bool keepsReceived = true;
+    // The faults its node has from each arrival on, as on a machine that refuses its node.
+    FaultPlan faults;
 };
 
 struct ReceivedApdu {
@@ -121,6 +123,7 @@ private:
     Bus& bus_;
     const int interfaces_;
     const bool keepsReceived_;
+    const FaultPlan faults_;
 
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;

@@ -143,6 +143,25 @@ TEST_F(SimHidTest, TheRefusalEndsWithThePlug) {
     hid_close(dev);
 }
 
+// A node refused from its arrival on is refused to whoever hears of the arrival first.
+TEST_F(SimHidTest, FaultsPluggedWithTheDeviceHoldFromItsArrival) {
+    FaultPlan plan;
+    plan.openError = EACCES;
+    std::vector<int> errors;
+    const int listener =
+        bus.addHotplugListener([&](const vorsim::PluggedDevice& device, HotplugEvent event) {
+            if (event != HotplugEvent::Arrived || device.paths != std::vector<std::string>{"b0"})
+                return;
+            errno = 0;
+            hid_device* dev = hid_open_path("b0");
+            errors.push_back(dev ? 0 : errno);
+            if (dev) hid_close(dev);
+        });
+    bus.plug(0x3F7C, 0x0891, {"b0"}, token, plan);
+    bus.removeHotplugListener(listener);
+    EXPECT_EQ(errors, std::vector<int>{EACCES});
+}
+
 // A failed read or write leaves the planned error in errno, or ENODEV once the device left.
 struct FailedTransfer {
     const char* name;
