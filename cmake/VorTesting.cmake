@@ -10,14 +10,17 @@ define_property(GLOBAL PROPERTY VOR_CONCURRENCY_TESTS BRIEF_DOCS "tests run unde
 set(VOR_TEST_COMPILE_OPTIONS -O1 -fPIC -pthread)
 
 # GoogleTest and the standard headers, parsed once for every test.
-add_library(vor_test_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/testpch.cpp)
-target_link_libraries(vor_test_pch PRIVATE GTest::gtest GTest::gmock)
-target_compile_definitions(vor_test_pch PRIVATE VOR_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
-target_compile_options(vor_test_pch PRIVATE ${VOR_TEST_COMPILE_OPTIONS})
-target_precompile_headers(vor_test_pch PRIVATE
-  <gmock/gmock.h> <gtest/gtest.h>
-  <algorithm> <atomic> <chrono> <condition_variable> <cstring> <functional> <map> <memory>
-  <mutex> <optional> <set> <string> <thread> <vector>)
+if(VOR_BUILD_TESTS)
+  add_library(vor_test_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/testpch.cpp)
+  target_link_libraries(vor_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_compile_definitions(vor_test_pch PRIVATE
+    VOR_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  target_compile_options(vor_test_pch PRIVATE ${VOR_TEST_COMPILE_OPTIONS})
+  target_precompile_headers(vor_test_pch PRIVATE
+    <gmock/gmock.h> <gtest/gtest.h>
+    <algorithm> <atomic> <chrono> <condition_variable> <cstring> <functional> <map> <memory>
+    <mutex> <optional> <set> <string> <thread> <vector>)
+endif()
 
 function(vor_add_test name)
   cmake_parse_arguments(T "QT;CONCURRENCY" "" "SOURCES;LIBS;ENV" ${ARGN})
