@@ -1,6 +1,8 @@
 # Fresh machine: `make test` or `make run` does all set-up first.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# Most tests wait on simulated device restarts rather than compute: more run than there are cores.
+TEST_JOBS ?= $(shell echo $$(( $$(nproc) * 4 )))
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 600
 
@@ -9,14 +11,15 @@ FUZZ_SECONDS ?= 600
 deps:
 	bash scripts/install-deps.sh
 
+# Configured once: afterwards the build itself configures again when a CMake file changed.
 configure: deps
-	cmake -S . -B $(BUILD) -G Ninja
+	test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) -G Ninja
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(TEST_JOBS)
 
 run: build
 	bash scripts/run-demo.sh $(BUILD)

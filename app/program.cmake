@@ -8,7 +8,8 @@ set(VOR_QML_RESOURCES ${CMAKE_CURRENT_LIST_DIR}/qml/qml.qrc
 # area, the user log); linked whole into each program and test that shows it, so the items
 # register themselves wherever the QML goes.
 find_package(Qt5QuickCompiler REQUIRED)
-qtquick_compiler_add_resources(app_qml_sources ${VOR_QML_RESOURCES})
+include(${PROJECT_SOURCE_DIR}/cmake/VorQmlResources.cmake)
+vor_add_qml_resources(app_qml_sources ${VOR_QML_RESOURCES})
 add_library(app_qml OBJECT ${app_qml_sources}
   ${CMAKE_CURRENT_LIST_DIR}/screenitems.cpp
   ${CMAKE_CURRENT_LIST_DIR}/keyrepeats.h

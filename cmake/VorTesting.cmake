@@ -4,6 +4,24 @@
 find_package(GTest REQUIRED)
 define_property(GLOBAL PROPERTY VOR_CONCURRENCY_TESTS BRIEF_DOCS "tests run under TSan" FULL_DOCS "tests run under TSan")
 
+# The tests' own code is built for a short compile rather than for speed: the product code they
+# link keeps the build's optimisation. Position-independent and threaded alike, so that every
+# test can use the one precompiled header.
+set(VOR_TEST_COMPILE_OPTIONS -O1 -fPIC -pthread)
+
+# GoogleTest and the standard headers, parsed once for every test.
+if(VOR_BUILD_TESTS)
+  add_library(vor_test_pch OBJECT ${CMAKE_CURRENT_LIST_DIR}/testpch.cpp)
+  target_link_libraries(vor_test_pch PRIVATE GTest::gtest GTest::gmock)
+  target_compile_definitions(vor_test_pch PRIVATE
+    VOR_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  target_compile_options(vor_test_pch PRIVATE ${VOR_TEST_COMPILE_OPTIONS})
+  target_precompile_headers(vor_test_pch PRIVATE
+    <gmock/gmock.h> <gtest/gtest.h>
+    <algorithm> <atomic> <chrono> <condition_variable> <cstring> <functional> <map> <memory>
+    <mutex> <optional> <set> <string> <thread> <vector>)
+endif()
+
 function(vor_add_test name)
   cmake_parse_arguments(T "QT;CONCURRENCY" "" "SOURCES;LIBS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -13,6 +31,14 @@ function(vor_add_test name)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
   endif()
   target_compile_definitions(${name} PRIVATE VOR_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+  target_compile_options(${name} PRIVATE ${VOR_TEST_COMPILE_OPTIONS})
+  target_precompile_headers(${name} REUSE_FROM vor_test_pch)
+  # The header is C++; a test's C sources are built without it.
+  foreach(src ${T_SOURCES})
+    if(src MATCHES "\\.c$")
+      set_source_files_properties(${src} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 300
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${T_ENV}")
