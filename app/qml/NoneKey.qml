@@ -76,31 +76,23 @@ Item {
         anchors.margins: 12
         spacing: 14
 
-        Image {
+        PictureButton {
             objectName: "minButton"
             width: 15
             height: 15
-            source: minArea.pressed || minArea.containsMouse ? "img/btn_min_down.png" : "img/btn_min_white.png"
-            MouseArea {
-                id: minArea
-                anchors.fill: parent
-                hoverEnabled: true
-                onClicked: noneKey.Window.window.showMinimized()
-            }
+            picture: "img/btn_min_white.png"
+            pressedPicture: "img/btn_min_down.png"
+            onClicked: noneKey.Window.window.showMinimized()
         }
-        Image {
+        PictureButton {
             objectName: "quitButton"
             width: 15
             height: 15
-            source: quitArea.pressed || quitArea.containsMouse ? "img/btn_quit_down.png" : "img/btn_quit_white.png"
-            MouseArea {
-                id: quitArea
-                anchors.fill: parent
-                hoverEnabled: true
-                // As a close from the desktop, which the window refuses while an operation runs
-                // (the start screen shows during one); once closed, the program ends.
-                onClicked: noneKey.Window.window.close()
-            }
+            picture: "img/btn_quit_white.png"
+            pressedPicture: "img/btn_quit_down.png"
+            // As a close from the desktop, which the window refuses while an operation runs
+            // (the start screen shows during one); once closed, the program ends.
+            onClicked: noneKey.Window.window.close()
         }
     }
 

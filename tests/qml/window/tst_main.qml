@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Window 2.15
 import QtTest 1.2
 import "../framework/find.js" as Find
+import "qrc:/focusmark.js" as FocusMarks
 
 // Which screen the window shows for the device and verification signals, and what it asks.
 TestCase {
@@ -315,6 +316,30 @@ TestCase {
         window.showNormal()
         mouseClick(quit)
         verify(!window.visible, "closed")
+    }
+
+    // The start screen's minimise and quit are reached by Tab with their mark, and pressed by
+    // Return as by the pointer.
+    function test_start_screen_buttons_by_the_keys_data() {
+        return [{ tag: "minimise", button: "minButton",
+                  pressed: function() { return window.visibility === Window.Minimized } },
+                { tag: "quit", button: "quitButton",
+                  pressed: function() { return !window.visible } }]
+    }
+
+    function test_start_screen_buttons_by_the_keys(data) {
+        tryCompare(window, "active", true)
+        compare(screen(), "NoneKey.qml")
+        var control = Find.shown(window.contentItem, data.button)
+        for (var i = 0; i < 10 && !control.activeFocus; ++i) {
+            heldKey.press(window, Qt.Key_Tab)
+            heldKey.release(window, Qt.Key_Tab)
+        }
+        verify(FocusMarks.shows(control), data.button + " reached by Tab, with its mark")
+        verify(!data.pressed(), "not pressed before the key")
+        heldKey.press(window, Qt.Key_Return)
+        heldKey.release(window, Qt.Key_Return)
+        tryVerify(data.pressed, 5000, "Return pressed it")
     }
 
     // The verification runs in the busy state, which lasts into the main screen it brings (the
