@@ -66,6 +66,13 @@ FocusScope {
         showSelection()
     }
 
+    // From the anchor's line and position to the cursor's, shown once.
+    function selectBetween(fromLine, fromPosition, toLine, toPosition) {
+        anchorLine = fromLine
+        anchorPosition = fromPosition
+        select(toLine, toPosition, true)
+    }
+
     function copy() {
         if (hasSelection)
             lines.copy(rowOf(firstLine), firstPosition, rowOf(lastLine), lastPosition)
@@ -79,8 +86,7 @@ FocusScope {
     function selectAll() {
         if (!lines || lines.count === 0)
             return
-        select(lineOf(0), 0, false)
-        select(0, lines.lengthOf(lines.count - 1), true)
+        selectBetween(lineOf(0), 0, 0, lines.lengthOf(lines.count - 1))
         offerAsSelection()
     }
 
@@ -321,8 +327,7 @@ FocusScope {
             area.forceActiveFocus(Qt.MouseFocusReason)
             if (thirdClick.running) {
                 var at = frame.pointAt(mouse.x, mouse.y)
-                frame.select(at.line, 0, false)
-                frame.select(at.line, frame.lines.lengthOf(frame.rowOf(at.line)), true)
+                frame.selectBetween(at.line, 0, at.line, frame.lines.lengthOf(frame.rowOf(at.line)))
                 return
             }
             selectAt(mouse, (mouse.modifiers & Qt.ShiftModifier) !== 0)
@@ -342,10 +347,7 @@ FocusScope {
             var item = list.itemAtIndex(frame.rowOf(at.line))
             item.cursorPosition = at.position
             item.selectWord()
-            var from = item.selectionStart
-            var to = item.selectionEnd
-            frame.select(at.line, from, false)
-            frame.select(at.line, to, true)
+            frame.selectBetween(at.line, item.selectionStart, at.line, item.selectionEnd)
             thirdClick.restart()
         }
         onReleased: frame.offerAsSelection()
